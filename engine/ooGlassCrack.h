@@ -1,0 +1,4 @@
+// Crack paths: the vector drawing.
+#pragma once
+
+void ResetCrackPaths();

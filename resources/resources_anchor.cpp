@@ -1,0 +1,1 @@
+// Holds the built-in resources; nothing to call.
