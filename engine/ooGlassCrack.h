@@ -4,6 +4,7 @@
 #include "PlatformTypes.h"
 #include "Sinks.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -31,10 +32,13 @@ struct TcrackPathA {
     bool Selected = false;
 };
 
+static_assert(sizeof(TcrackPathA) == 3252);
+
 struct TCrackPathGroup {
     TcrackPathA cp[MaxCrackPaths];
     int32_t ct = 0;
 };
+static_assert(sizeof(TCrackPathGroup) == 32520004);  // never on the stack
 
 struct TpointSearchResult {
     bool Found = false;
@@ -60,9 +64,16 @@ struct TVectorFileError {
     QString message;
 };
 
+// Empties the simple paths and regions traced from the drawing. The
+// region-tracing unit defines it; a do-nothing fallback stands in for
+// programs that link without that unit.
+void ClearRegionGroups();
+
 void ResetCrackPaths();
 TcrackPathA InitCrackPath();
-bool AddCrackPath(const TcrackPathA &Path);  // false when the group is full
+// False, and nothing changes, when the group is full or the path's node
+// count is outside 2..MaxPathNodes.
+bool AddCrackPath(const TcrackPathA &Path);
 void DeleteCrackPath(int32_t Index);
 TRectF CrackPathBounds(const TcrackPathA &Path);
 void ClearCrackPathSelection();
@@ -70,7 +81,15 @@ void ToggleCrackPathAt(TPointF P, float Distance);
 double PointSegmentDistance(TPointF A, TPointF B, TPointF P);
 TpointSearchResult FindCrackPathEndNear(float X, float Y);
 void ListCrackPathsNear(TPointF P, TLineSink &Memo, float Distance);
+// The vector-drawing file (*.VLdata). Both throw TVectorFileError; a refused
+// file leaves Group exactly as it was, a failed save leaves the old file.
 void SaveCrackPaths(const TCrackPathGroup &Group, const QString &FileName);
 void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName);
+// The same byte image in memory.
+QByteArray CrackPathsToBytes(const TCrackPathGroup &Group);
+void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data);
 void DrawCrackPaths(QImage &Bmp, TPointF Offset, float Scale);
+// Where a path's id label is centred, before mapping: the middle of its
+// ends for fewer than 3 nodes, else node ct div 2.
+TPointF CrackPathLabelPoint(const TcrackPathA &Path);
 void DrawCrackPath(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, float Scale);

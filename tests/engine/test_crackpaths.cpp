@@ -1,0 +1,409 @@
+#include "OOBasic2026.h"
+#include "OODrawing.h"
+#include "ooDataBridge.h"
+#include "ooGlassCrack.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class CrackPathsTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        SetDocumentsFolderOverride(tmp.path());
+        CreateDrawingObjects();
+        DisplayOption = TdisplayOption{};
+        NewProject(QStringLiteral("untitled"), 2000, 2000, 50.8f);
+    }
+    QString file(const char *name) const { return tmp.filePath(QString::fromLatin1(name)); }
+    static void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+TcrackPathA MakePath(std::initializer_list<TPointF> pts)
+{
+    TcrackPathA p = InitCrackPath();
+    for (const TPointF &q : pts)
+        p.pn[p.ct++].Pos = q;
+    return p;
+}
+
+// Everything that a file holds or the loader derives, for "drawing unchanged" checks.
+struct Snapshot {
+    QByteArray bytes;
+    int32_t ct;
+    bool sel0;
+    TRectF boundEx3;
+};
+Snapshot Take()
+{
+    return {CrackPathsToBytes(CrackPaths), CrackPaths.ct, CrackPaths.cp[0].Selected, CrackPaths.cp[3].BoundEx};
+}
+void ExpectSame(const Snapshot &a, const Snapshot &b)
+{
+    EXPECT_EQ(a.ct, b.ct);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_EQ(a.sel0, b.sel0);
+    EXPECT_EQ(std::memcmp(&a.boundEx3, &b.boundEx3, sizeof(TRectF)), 0);
+}
+
+void ExpectRect(const TRectF &r, float l, float t, float rr, float b)
+{
+    EXPECT_FLOAT_EQ(r.Left, l);
+    EXPECT_FLOAT_EQ(r.Top, t);
+    EXPECT_FLOAT_EQ(r.Right, rr);
+    EXPECT_FLOAT_EQ(r.Bottom, b);
+}
+
+}  // namespace
+
+TEST_F(CrackPathsTest, FreshDrawingHoldsTheFourBorderPaths)
+{
+    struct Row { float x0, y0, x1, y1; } const rows[4] = {
+        {50, 50, 1950, 50}, {1950, 50, 1950, 1950}, {1950, 1950, 50, 1950}, {50, 1950, 50, 50}};
+    ASSERT_EQ(CrackPaths.ct, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TcrackPathA &p = CrackPaths.cp[i];
+        EXPECT_EQ(p.ct, 2);
+        EXPECT_EQ(p.cpid, i);
+        EXPECT_EQ(p.Level, 100);
+        EXPECT_TRUE(p.IsBorder);
+        EXPECT_FALSE(p.IsSingle);
+        EXPECT_FALSE(p.Selected);
+        EXPECT_EQ(p.pn[0].Pos.X, rows[i].x0);
+        EXPECT_EQ(p.pn[0].Pos.Y, rows[i].y0);
+        EXPECT_EQ(p.pn[1].Pos.X, rows[i].x1);
+        EXPECT_EQ(p.pn[1].Pos.Y, rows[i].y1);
+        // Exact bounds, no margin.
+        ExpectRect(p.BoundEx, std::min(rows[i].x0, rows[i].x1), std::min(rows[i].y0, rows[i].y1),
+                   std::max(rows[i].x0, rows[i].x1), std::max(rows[i].y0, rows[i].y1));
+    }
+    EXPECT_EQ(CrackPaths.cp[4].ct, 0);
+}
+
+TEST_F(CrackPathsTest, ResetClearsWorkingLinesAndMosaic)
+{
+    BmpMosaic = QImage(8, 8, QImage::Format_ARGB32);
+    BmpMosaic.fill(0xFF123456);
+    WorkLine->cpcount = 5;
+    WorkLine2->cpcount = 3;
+    ASSERT_TRUE(AddCrackPath(MakePath({{0, 0}, {10, 10}})));
+    ResetCrackPaths();
+    EXPECT_EQ(BmpMosaic.pixel(3, 3), 0x00000000u);
+    EXPECT_EQ(WorkLine->cpcount, 0);
+    EXPECT_EQ(WorkLine2->cpcount, 0);
+    EXPECT_EQ(CrackPaths.ct, 4);
+    EXPECT_EQ(CrackPaths.cp[4].ct, 0);
+}
+
+TEST_F(CrackPathsTest, AddCrackPathSetsIdBoundsAndRefusesPastCapacity)
+{
+    TcrackPathA p = MakePath({{100, 200}, {300, 150}, {250, 400}});
+    p.Selected = true;
+    p.Level = 7;
+    p.cpid = 99;
+    ASSERT_TRUE(AddCrackPath(p));
+    const TcrackPathA &a = CrackPaths.cp[4];
+    EXPECT_EQ(a.cpid, 4);
+    EXPECT_EQ(a.Level, 7);
+    EXPECT_FALSE(a.Selected);
+    ExpectRect(a.bound, 100, 150, 300, 400);
+    ExpectRect(a.BoundEx, 80, 130, 320, 420);
+
+    // Node counts the drawing cannot hold.
+    TcrackPathA bad = MakePath({{1, 1}});
+    EXPECT_FALSE(AddCrackPath(bad));
+    bad.ct = MaxPathNodes + 1;
+    EXPECT_FALSE(AddCrackPath(bad));
+    EXPECT_EQ(CrackPaths.ct, 5);
+
+    // A full group.
+    for (int i = CrackPaths.ct; i < MaxCrackPaths; ++i)
+        ASSERT_TRUE(AddCrackPath(MakePath({{float(i), 0}, {float(i), 5}})));
+    const Snapshot before = Take();
+    EXPECT_FALSE(AddCrackPath(MakePath({{1, 2}, {3, 4}})));
+    ExpectSame(before, Take());
+}
+
+TEST_F(CrackPathsTest, SaveWritesTheFreshDrawingIn252BytesAndLoadsItBack)
+{
+    CrackPaths.cp[1].IsSingle = true;
+    CrackPaths.cp[1].Level = 7;
+    CrackPaths.cp[2].cpid = 42;  // kept as stored, even when it is not the index
+    CrackPaths.cp[0].Selected = true;
+    CrackPaths.cp[3].pn[0].Dir = 1.5f;
+    CrackPaths.cp[3].pn[1].Energy = 1000.0f;
+    CrackPaths.cp[3].pn[2].Pos = TPointF(7, 7);  // the slot after the last node
+    const QString name = file("a.VLdata");
+    SaveCrackPaths(CrackPaths, name);
+
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), 252);
+    int32_t n;
+    std::memcpy(&n, bytes.constData(), 4);
+    EXPECT_EQ(n, 4);
+    // The record after the last node of the last path is zeros.
+    EXPECT_EQ(bytes.right(16), QByteArray(16, '\0'));
+
+    auto group = std::make_unique<TCrackPathGroup>();
+    LoadCrackPaths(*group, name);
+    ASSERT_EQ(group->ct, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TcrackPathA &a = CrackPaths.cp[i];
+        const TcrackPathA &b = group->cp[i];
+        EXPECT_EQ(b.ct, 2);
+        EXPECT_EQ(b.cpid, a.cpid);
+        EXPECT_EQ(b.Level, a.Level);
+        EXPECT_EQ(b.IsBorder, a.IsBorder);
+        EXPECT_EQ(b.IsSingle, a.IsSingle);
+        EXPECT_FALSE(b.Selected);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(b.pn[k].Pos.X, a.pn[k].Pos.X);
+            EXPECT_EQ(b.pn[k].Pos.Y, a.pn[k].Pos.Y);
+            EXPECT_EQ(b.pn[k].Dir, a.pn[k].Dir);
+            EXPECT_EQ(b.pn[k].Energy, a.pn[k].Energy);
+        }
+        const TRectF r = CrackPathBounds(a);
+        ExpectRect(b.bound, r.Left, r.Top, r.Right, r.Bottom);
+        ExpectRect(b.BoundEx, r.Left - 20, r.Top - 20, r.Right + 20, r.Bottom + 20);
+    }
+    EXPECT_EQ(group->cp[2].cpid, 42);
+    EXPECT_TRUE(group->cp[1].IsSingle);
+    EXPECT_EQ(group->cp[1].Level, 7);
+    EXPECT_EQ(CrackPathsToBytes(*group), CrackPathsToBytes(CrackPaths));
+}
+
+TEST_F(CrackPathsTest, LoadAcceptsAnEmptyDrawingAndTrailingBytes)
+{
+    const QString name = file("b.VLdata");
+    writeFile(name, QByteArray(4, '\0'));
+    LoadCrackPaths(CrackPaths, name);
+    EXPECT_EQ(CrackPaths.ct, 0);
+
+    NewProject(QStringLiteral("p"), 2000, 2000, 50.8f);
+    const QByteArray fresh = CrackPathsToBytes(CrackPaths);
+    writeFile(name, fresh + QByteArray("junk after the last path"));
+    ResetCrackPaths();
+    CrackPaths.ct = 0;
+    LoadCrackPaths(CrackPaths, name);
+    EXPECT_EQ(CrackPaths.ct, 4);
+    EXPECT_EQ(CrackPathsToBytes(CrackPaths), fresh);
+}
+
+TEST_F(CrackPathsTest, MalformedFilesAreRefusedAndTheDrawingStays)
+{
+    ASSERT_TRUE(AddCrackPath(MakePath({{300, 300}, {400, 300}, {400, 500}})));
+    CrackPaths.cp[0].Selected = true;
+    const QByteArray good = CrackPathsToBytes(CrackPaths);  // 5 paths
+    ASSERT_EQ(good.size(), 252 + 14 + 16 * 4);
+
+    const auto withInt = [&](int at, int32_t v) {
+        QByteArray b = good;
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    const auto withFloat = [&](int at, float v) {
+        QByteArray b = good;
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    // Path 0 starts at byte 4; its node count is its first field, its first node at 4 + 14.
+    struct Case { const char *what; QByteArray bytes; bool write; } const cases[] = {
+        {"missing file", {}, false},
+        {"empty file", QByteArray(), true},
+        {"three bytes", QByteArray(3, '\0'), true},
+        {"truncated in a node", good.left(good.size() - 1), true},
+        {"truncated in a path header", good.left(4 + 10), true},
+        {"one path fewer than counted", good.left(252), true},
+        {"huge count", withInt(0, 10001), true},
+        {"int max count", withInt(0, 0x7FFFFFFF), true},
+        {"negative count", withInt(0, -1), true},
+        {"node count 1", withInt(4, 1), true},
+        {"node count 201", withInt(4, 201), true},
+        {"node count negative", withInt(4, -5), true},
+        {"NaN position", withFloat(4 + 14, std::nanf("")), true},
+        {"infinite position", withFloat(4 + 14 + 4, INFINITY), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = file("bad.VLdata");
+        QFile::remove(name);
+        if (c.write)
+            writeFile(name, c.bytes);
+        const Snapshot before = Take();
+        bool refused = false;
+        try {
+            LoadCrackPaths(CrackPaths, name);
+        } catch (const TVectorFileError &e) {
+            refused = true;
+            EXPECT_TRUE(e.message.contains(name)) << e.message.toStdString();
+        }
+        EXPECT_TRUE(refused);
+        ExpectSame(before, Take());
+    }
+}
+
+TEST_F(CrackPathsTest, SaveToAnUnwritablePlaceThrowsAndKeepsTheDrawing)
+{
+    const Snapshot before = Take();
+    EXPECT_THROW(SaveCrackPaths(CrackPaths, file("no/such/folder/x.VLdata")), TVectorFileError);
+    ExpectSame(before, Take());
+}
+
+TEST_F(CrackPathsTest, LinePickerSkipsFreshBorderButNotLoadedOne)
+{
+    const TPointF onTop(1000, 52);
+    ToggleCrackPathAt(onTop, 10.0f);
+    EXPECT_FALSE(CrackPaths.cp[0].Selected);
+
+    const QString name = file("c.VLdata");
+    SaveCrackPaths(CrackPaths, name);
+    LoadCrackPaths(CrackPaths, name);
+    ToggleCrackPathAt(onTop, 10.0f);
+    EXPECT_TRUE(CrackPaths.cp[0].Selected);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(CrackPaths.cp[i].Selected);
+    ToggleCrackPathAt(onTop, 10.0f);
+    EXPECT_FALSE(CrackPaths.cp[0].Selected);
+
+    // Two paths near the point both flip, each once.
+    ASSERT_TRUE(AddCrackPath(MakePath({{500, 500}, {600, 500}, {600, 600}})));
+    ASSERT_TRUE(AddCrackPath(MakePath({{500, 505}, {600, 505}})));
+    ToggleCrackPathAt(TPointF(599, 502), 10.0f);
+    EXPECT_TRUE(CrackPaths.cp[4].Selected);
+    EXPECT_TRUE(CrackPaths.cp[5].Selected);
+    ClearCrackPathSelection();
+    EXPECT_FALSE(CrackPaths.cp[4].Selected);
+    EXPECT_FALSE(CrackPaths.cp[5].Selected);
+}
+
+TEST_F(CrackPathsTest, PointSegmentDistanceCases)
+{
+    struct Row { TPointF a, b, p; double d; } const rows[] = {
+        {{0, 0}, {10, 0}, {5, 3}, 3.0},   // beside the middle
+        {{0, 0}, {10, 0}, {-3, 4}, 5.0},  // before A
+        {{0, 0}, {10, 0}, {13, 4}, 5.0},  // past B
+        {{2, 2}, {2, 2}, {5, 6}, 5.0},    // a point segment
+    };
+    for (const Row &r : rows)
+        EXPECT_DOUBLE_EQ(PointSegmentDistance(r.a, r.b, r.p), r.d);
+}
+
+TEST_F(CrackPathsTest, SnapTargetIsStrictlyCloserThan20)
+{
+    struct Row { float x, y; bool found; } const rows[] = {
+        {70.0f, 50.0f, false}, {69.99f, 50.0f, true}, {50.0f, 70.0f, false}, {50.0f, 69.99f, true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.x + r.y);
+        const TpointSearchResult s = FindCrackPathEndNear(r.x, r.y);
+        EXPECT_EQ(s.Found, r.found);
+        if (s.Found) {
+            EXPECT_EQ(s.P.X, 50.0f);
+            EXPECT_EQ(s.P.Y, 50.0f);
+        }
+    }
+    CrackPaths.ct = 0;
+    EXPECT_FALSE(FindCrackPathEndNear(50, 50).Found);
+}
+
+TEST_F(CrackPathsTest, ListCrackPathsNearUsesStrictDistanceAndStraightLength)
+{
+    ASSERT_TRUE(AddCrackPath(MakePath({{500, 500}, {580, 500}})));               // 4
+    ASSERT_TRUE(AddCrackPath(MakePath({{800, 800}, {900, 850}, {800, 800}})));  // 5, closed
+    TStringListSink sink;
+    ListCrackPathsNear(TPointF(540, 500), sink, 40.0f);  // exactly 40 from both ends
+    EXPECT_TRUE(sink.lines.isEmpty());
+
+    ListCrackPathsNear(TPointF(810, 800), sink, 40.0f);
+    ASSERT_EQ(sink.lines.size(), 1);
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString z = loc.toString(0.0, 'f', 8), e = loc.toString(800.0, 'f', 8);
+    EXPECT_EQ(sink.lines[0], QStringLiteral("ID 5 Length %1  P0 %2-%2, P1 %2 - %2").arg(z, e));
+
+    ListCrackPathsNear(TPointF(545, 500), sink, 40.0f);  // appends, does not clear
+    ASSERT_EQ(sink.lines.size(), 2);
+    EXPECT_TRUE(sink.lines[1].startsWith(QStringLiteral("ID 4 Length ") + loc.toString(80.0, 'f', 8)));
+}
+
+TEST_F(CrackPathsTest, DeletingRenumbersTheLaterPaths)
+{
+    ASSERT_TRUE(AddCrackPath(MakePath({{100, 100}, {200, 100}})));
+    ASSERT_TRUE(AddCrackPath(MakePath({{300, 100}, {400, 100}})));
+    ASSERT_EQ(CrackPaths.ct, 6);
+    DeleteCrackPath(2);
+    ASSERT_EQ(CrackPaths.ct, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(CrackPaths.cp[i].cpid, i);
+    EXPECT_EQ(CrackPaths.cp[2].pn[0].Pos.Y, 1950.0f);  // old path 3
+    EXPECT_EQ(CrackPaths.cp[4].pn[0].Pos.X, 300.0f);
+    EXPECT_EQ(CrackPaths.cp[5].ct, 0);  // freed slot emptied
+    DeleteCrackPath(5);                 // out of range: nothing
+    DeleteCrackPath(-1);
+    EXPECT_EQ(CrackPaths.ct, 5);
+}
+
+TEST_F(CrackPathsTest, LabelPoints)
+{
+    const TcrackPathA two = MakePath({{0, 0}, {10, 20}});
+    const TcrackPathA three = MakePath({{0, 0}, {5, 5}, {10, 0}});
+    const TcrackPathA four = MakePath({{0, 0}, {1, 1}, {2, 2}, {3, 3}});
+    struct Row { const TcrackPathA *p; float x, y; } const rows[] = {
+        {&two, 5, 10}, {&three, 5, 5}, {&four, 2, 2}};
+    for (const Row &r : rows) {
+        const TPointF l = CrackPathLabelPoint(*r.p);
+        EXPECT_EQ(l.X, r.x);
+        EXPECT_EQ(l.Y, r.y);
+    }
+}
+
+TEST_F(CrackPathsTest, DrawingUsesTheColourThatWins)
+{
+    NewProject(QStringLiteral("small"), 200, 200, 50.8f);  // border 50..150
+    ASSERT_TRUE(AddCrackPath(MakePath({{80, 100}, {120, 100}})));
+    CrackPaths.cp[4].IsSingle = true;
+    ASSERT_TRUE(AddCrackPath(MakePath({{80, 120}, {120, 120}})));
+    CrackPaths.cp[0].Selected = true;  // selected and border
+
+    QImage img(200, 200, QImage::Format_ARGB32);
+    img.fill(0xFFFFFFFF);
+    DrawCrackPaths(img, TPointF(0, 0), 1.0f);
+    EXPECT_EQ(img.pixel(100, 10), 0x00000000u);   // cleared, transparent
+    EXPECT_EQ(img.pixel(100, 49), 0xFF00FF00u);   // selected wins over border
+    EXPECT_EQ(img.pixel(149, 100), 0xFF191970u);  // border
+    EXPECT_EQ(img.pixel(100, 99), 0xFFEE82EEu);   // single head
+    EXPECT_EQ(img.pixel(100, 119), 0xFF000000u);  // basic
+
+    // Offset, then scale: the top border lands at y = (50 + 10) * 2.
+    DrawCrackPaths(img, TPointF(0, 10), 2.0f);
+    EXPECT_EQ(img.pixel(190, 119), 0xFF00FF00u);
+    EXPECT_EQ(img.pixel(190, 100), 0x00000000u);
+
+    // Ids in black over the label point of path 4 (100, 100).
+    DisplayOption.showlineid = true;
+    DrawCrackPaths(img, TPointF(0, 0), 1.0f);
+    int black = 0;
+    for (int y = 90; y < 110; ++y)
+        for (int x = 80; x < 120; ++x)
+            black += img.pixel(x, y) == 0xFF000000u;
+    EXPECT_GT(black, 5);
+}
