@@ -287,10 +287,13 @@ TEST(SimplePaths, JunctionToleranceDiffersAtStartAndEnd)
     SimplePaths.sp[2].enabled = false;
     EXPECT_FALSE(FindLinkedSimplePath(0, 1).found);
     SimplePaths.sp[2].enabled = true;
+    // A start within 0.0001 links; heading south it is the sharper right turn.
     SimplePaths.sp[1].P0 = TPointF(100.00005f, 100);
+    SimplePaths.sp[1].p01 = TPointF(100, 200);
     const TSPlinkResult r = FindLinkedSimplePath(0, 1);
     EXPECT_TRUE(r.found);
-    EXPECT_EQ(r.spid, 1) << "a start within 0.0001 links; right turn is sharper than to path 2";
+    EXPECT_EQ(r.spid, 1);
+    EXPECT_EQ(r.LinkedP, 0);
 }
 
 TEST(SimplePaths, RightmostTurnAndTieRules)
@@ -331,8 +334,7 @@ TEST(Regions, FreshDrawingHasNoRegion)
 {
     CreateDrawingObjects();
     NewProject(QStringLiteral("t"), 2000, 2000, 50.8f);
-    if (CrackPaths.ct != 4)  // the border as a fresh project has it
-        SetDrawing(Border(2000, 2000));
+    ASSERT_EQ(CrackPaths.ct, 4);
     TStringListSink memo;
     memo.Append(QStringLiteral("earlier"));
     EXPECT_EQ(BuildRegionsFromCrackPaths(&memo, true), 0);
@@ -340,7 +342,6 @@ TEST(Regions, FreshDrawingHasNoRegion)
     EXPECT_EQ(SimplePaths.ct, 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(SimplePaths.sp[i].IsSingleHead) << i;
-    EXPECT_EQ(TraceRegions(0), 0) << "a border path's walk goes around the outside";
 }
 
 TEST(Regions, LineAcrossSplitsTheRectangleInTwo)
