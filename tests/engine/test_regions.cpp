@@ -333,8 +333,12 @@ TEST(SimplePaths, RightmostTurnAndTieRules)
 TEST(Regions, FreshDrawingHasNoRegion)
 {
     CreateDrawingObjects();
+    SimplePaths.ct = 5;
+    Regions.CT = 3;
     NewProject(QStringLiteral("t"), 2000, 2000, 50.8f);
     ASSERT_EQ(CrackPaths.ct, 4);
+    EXPECT_EQ(SimplePaths.ct, 0) << "a new drawing empties the derived groups";
+    EXPECT_EQ(Regions.CT, 0);
     TStringListSink memo;
     memo.Append(QStringLiteral("earlier"));
     EXPECT_EQ(BuildRegionsFromCrackPaths(&memo, true), 0);
