@@ -5,14 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <memory>
-#include <vector>
 
 QByteArray ResourceBytes(const QString &name)
 {
@@ -27,22 +25,10 @@ void ExtractManual(const QString &fileName)
     const QByteArray pdf = ResourceBytes(QStringLiteral("Resource_2"));
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
-        throw TExtractError{QStringLiteral("Cannot write file %1.").arg(fileName)};
+        throw TExtractError{QStringLiteral("Cannot write file %1: %2").arg(fileName, out.errorString())};
 }
 
 namespace {
-bool safeEntryName(const QString &name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
-        (name.size() > 1 && name[1] == QLatin1Char(':')))
-        return false;
-    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
-    for (const QString &p : parts)
-        if (p == QLatin1String(".."))
-            return false;
-    return true;
-}
-
 struct ArchiveReadDeleter {
     void operator()(archive *a) const { archive_read_free(a); }
 };
@@ -52,14 +38,48 @@ struct ArchiveWriteDeleter {
 using ReadPtr = std::unique_ptr<archive, ArchiveReadDeleter>;
 using WritePtr = std::unique_ptr<archive, ArchiveWriteDeleter>;
 
+QString archiveError(archive *a)
+{
+    const char *s = archive_error_string(a);
+    return s ? QString::fromUtf8(s) : QStringLiteral("unknown error");
+}
+
 ReadPtr openZip(const QByteArray &zip)
 {
     ReadPtr a(archive_read_new());
     archive_read_support_format_zip(a.get());
     if (archive_read_open_memory(a.get(), zip.constData(), size_t(zip.size())) != ARCHIVE_OK)
-        throw TExtractError{QStringLiteral("The archive cannot be read: %1")
-                                .arg(QString::fromUtf8(archive_error_string(a.get())))};
+        throw TExtractError{QStringLiteral("The archive cannot be read: %1").arg(archiveError(a.get()))};
     return a;
+}
+
+QString entryName(archive_entry *e)
+{
+    const char *p = archive_entry_pathname_utf8(e);
+    if (!p)
+        p = archive_entry_pathname(e);
+    return p ? QString::fromUtf8(p) : QString();
+}
+
+// Relative, no "..", no drive letter, and a plain file or folder: anything else could
+// put a file outside the target or redirect a later entry.
+bool entryIsSafe(archive_entry *e, const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
+        (name.size() > 1 && name[1] == QLatin1Char(':')))
+        return false;
+    QString unified = name;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = unified.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    for (const QString &p : parts)
+        if (p == QLatin1String(".."))
+            return false;
+    const mode_t type = archive_entry_filetype(e);
+    if (type != AE_IFREG && type != AE_IFDIR)
+        return false;
+    return archive_entry_hardlink(e) == nullptr && archive_entry_symlink(e) == nullptr;
 }
 }  // namespace
 
@@ -71,58 +91,71 @@ void ExtractZipTo(const QByteArray &zip, const QString &targetFolder)
         archive_entry *e = nullptr;
         int r;
         while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-            const QString name = QString::fromUtf8(archive_entry_pathname(e));
-            if (!safeEntryName(name))
-                throw TExtractError{QStringLiteral("Archive entry \"%1\" lies outside the target folder.").arg(name)};
+            const QString name = entryName(e);
+            if (!entryIsSafe(e, name))
+                throw TExtractError{
+                    QStringLiteral("Archive entry \"%1\" lies outside the target folder.").arg(name)};
             archive_read_data_skip(a.get());
         }
         if (r != ARCHIVE_EOF)
-            throw TExtractError{QStringLiteral("The archive is damaged: %1")
-                                    .arg(QString::fromUtf8(archive_error_string(a.get())))};
+            throw TExtractError{QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get()))};
     }
 
     QDir().mkpath(targetFolder);
-    const QString base = QFileInfo(targetFolder).absoluteFilePath();
+    // The symlink check of the writer looks at every component of the path it gets;
+    // a documents folder reached through a link is fine, so resolve the base first.
+    QString base = QFileInfo(targetFolder).canonicalFilePath();
+    if (base.isEmpty())
+        throw TExtractError{QStringLiteral("Cannot create folder %1.").arg(targetFolder)};
+    const QString basePrefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+
     ReadPtr a = openZip(zip);
     WritePtr w(archive_write_disk_new());
+    // Entry names were checked above and are made absolute below, so the writer's own
+    // absolute-path refusal stays off; its ".." and symlink guards stay on.
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+                                                ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     archive_entry *e = nullptr;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        const QString name = QString::fromUtf8(archive_entry_pathname(e));
-        const QByteArray full = PathJoin(base, name).toUtf8();
-        archive_entry_set_pathname(e, full.constData());
+        const QString full = QDir::cleanPath(basePrefix + entryName(e));
+        if (!full.startsWith(basePrefix) && full != base)
+            throw TExtractError{QStringLiteral("Archive entry \"%1\" lies outside the target folder.")
+                                    .arg(entryName(e))};
+        // The file system's own bytes, so no locale conversion can refuse the name.
+        const QByteArray fullLocal = QFile::encodeName(full);
+        archive_entry_set_pathname(e, fullLocal.constData());
         if (archive_write_header(w.get(), e) != ARCHIVE_OK)
-            throw TExtractError{QStringLiteral("Cannot write file %1: %2")
-                                    .arg(QString::fromUtf8(full), QString::fromUtf8(archive_error_string(w.get())))};
+            throw TExtractError{QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get()))};
         const void *buf = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int rd;
         while ((rd = archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK) {
             if (archive_write_data_block(w.get(), buf, size, offset) != ARCHIVE_OK)
-                throw TExtractError{QStringLiteral("Cannot write file %1.").arg(QString::fromUtf8(full))};
+                throw TExtractError{
+                    QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get()))};
         }
         if (rd != ARCHIVE_EOF)
-            throw TExtractError{QStringLiteral("The archive is damaged: %1")
-                                    .arg(QString::fromUtf8(archive_error_string(a.get())))};
-        archive_write_finish_entry(w.get());
+            throw TExtractError{QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get()))};
+        if (archive_write_finish_entry(w.get()) != ARCHIVE_OK)
+            throw TExtractError{QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get()))};
     }
     if (r != ARCHIVE_EOF)
-        throw TExtractError{QStringLiteral("The archive is damaged.")};
-    archive_write_close(w.get());
+        throw TExtractError{QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get()))};
+    if (archive_write_close(w.get()) != ARCHIVE_OK)
+        throw TExtractError{QStringLiteral("Cannot finish writing into %1: %2").arg(base, archiveError(w.get()))};
 }
 
+// Every entry lies under "Tilelibs/", so the libraries land in TileLibFolder.
 void ExtractTileLibs() { ExtractZipTo(ResourceBytes(QStringLiteral("Resource_1")), RootFolder); }
 
 void CheckEmbeddedFiles()
 {
     const QString manual = PathJoin(RootFolder, QStringLiteral("WyndrapellManual.pdf"));
-    if (!QFileInfo::exists(manual))
+    if (!QFileInfo(manual).isFile())
         ExtractManual(manual);
-    if (QFileInfo::exists(PathJoin(TileLibFolder, QStringLiteral("info.ini"))))
+    if (QFileInfo(PathJoin(TileLibFolder, QStringLiteral("info.ini"))).isFile())
         return;
     ExtractTileLibs();
 }
