@@ -16,7 +16,7 @@ QByteArray ResourceBytes(const QString &name)
 {
     QFile f(QStringLiteral(":/") + name);
     if (!f.open(QIODevice::ReadOnly))
-        throw TExtractError{QStringLiteral("Resource %1 not found.").arg(name)};
+        throw TExtractError(QStringLiteral("Resource %1 not found.").arg(name));
     return f.readAll();
 }
 
@@ -25,7 +25,7 @@ void ExtractManual(const QString &fileName)
     const QByteArray pdf = ResourceBytes(QStringLiteral("Resource_2"));
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
-        throw TExtractError{QStringLiteral("Cannot write file %1: %2").arg(fileName, out.errorString())};
+        throw TExtractError(QStringLiteral("Cannot write file %1: %2").arg(fileName, out.errorString()));
 }
 
 namespace {
@@ -49,7 +49,7 @@ ReadPtr openZip(const QByteArray &zip)
     ReadPtr a(archive_read_new());
     archive_read_support_format_zip(a.get());
     if (archive_read_open_memory(a.get(), zip.constData(), size_t(zip.size())) != ARCHIVE_OK)
-        throw TExtractError{QStringLiteral("The archive cannot be read: %1").arg(archiveError(a.get()))};
+        throw TExtractError(QStringLiteral("The archive cannot be read: %1").arg(archiveError(a.get())));
     return a;
 }
 
@@ -93,12 +93,12 @@ void ExtractZipTo(const QByteArray &zip, const QString &targetFolder)
         while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
             const QString name = entryName(e);
             if (!entryIsSafe(e, name))
-                throw TExtractError{
-                    QStringLiteral("Archive entry \"%1\" lies outside the target folder.").arg(name)};
+                throw TExtractError(
+                    QStringLiteral("Archive entry \"%1\" lies outside the target folder.").arg(name));
             archive_read_data_skip(a.get());
         }
         if (r != ARCHIVE_EOF)
-            throw TExtractError{QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get()))};
+            throw TExtractError(QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get())));
     }
 
     QDir().mkpath(targetFolder);
@@ -106,7 +106,7 @@ void ExtractZipTo(const QByteArray &zip, const QString &targetFolder)
     // a documents folder reached through a link is fine, so resolve the base first.
     QString base = QFileInfo(targetFolder).canonicalFilePath();
     if (base.isEmpty())
-        throw TExtractError{QStringLiteral("Cannot create folder %1.").arg(targetFolder)};
+        throw TExtractError(QStringLiteral("Cannot create folder %1.").arg(targetFolder));
     const QString basePrefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
 
     ReadPtr a = openZip(zip);
@@ -120,31 +120,31 @@ void ExtractZipTo(const QByteArray &zip, const QString &targetFolder)
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         const QString full = QDir::cleanPath(basePrefix + entryName(e));
         if (!full.startsWith(basePrefix) && full != base)
-            throw TExtractError{QStringLiteral("Archive entry \"%1\" lies outside the target folder.")
-                                    .arg(entryName(e))};
+            throw TExtractError(QStringLiteral("Archive entry \"%1\" lies outside the target folder.")
+                                    .arg(entryName(e)));
         // The file system's own bytes, so no locale conversion can refuse the name.
         const QByteArray fullLocal = QFile::encodeName(full);
         archive_entry_set_pathname(e, fullLocal.constData());
         if (archive_write_header(w.get(), e) != ARCHIVE_OK)
-            throw TExtractError{QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get()))};
+            throw TExtractError(QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get())));
         const void *buf = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int rd;
         while ((rd = archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK) {
             if (archive_write_data_block(w.get(), buf, size, offset) != ARCHIVE_OK)
-                throw TExtractError{
-                    QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get()))};
+                throw TExtractError(
+                    QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get())));
         }
         if (rd != ARCHIVE_EOF)
-            throw TExtractError{QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get()))};
+            throw TExtractError(QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get())));
         if (archive_write_finish_entry(w.get()) != ARCHIVE_OK)
-            throw TExtractError{QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get()))};
+            throw TExtractError(QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get())));
     }
     if (r != ARCHIVE_EOF)
-        throw TExtractError{QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get()))};
+        throw TExtractError(QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get())));
     if (archive_write_close(w.get()) != ARCHIVE_OK)
-        throw TExtractError{QStringLiteral("Cannot finish writing into %1: %2").arg(base, archiveError(w.get()))};
+        throw TExtractError(QStringLiteral("Cannot finish writing into %1: %2").arg(base, archiveError(w.get())));
 }
 
 // Every entry lies under "Tilelibs/", so the libraries land in TileLibFolder.

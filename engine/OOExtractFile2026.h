@@ -1,13 +1,16 @@
 // The two built-in resources: sample tile libraries (a ZIP) and the manual (a PDF).
 #pragma once
 
+#include "PlatformException.h"
+
 #include <QByteArray>
 #include <QString>
 
 // Raised when a resource is missing, an archive is refused or damaged, or a file
 // cannot be written; the caller's top-level handler shows the message.
-struct TExtractError {
-    QString message;
+class TExtractError : public Exception {
+public:
+    using Exception::Exception;
 };
 
 // The bytes of a built-in resource ("Resource_1", "Resource_2").

@@ -234,7 +234,7 @@ TEST(ExtractZipTo, RefusesEntriesOutsideTheTargetAndWritesNothing)
             ExtractZipTo(zip, target);
             ADD_FAILURE() << "accepted";
         } catch (const TExtractError &e) {
-            EXPECT_TRUE(e.message.contains(QLatin1String("outside"))) << e.message.toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String("outside"))) << e.Message().toStdString();
         }
         EXPECT_EQ(filesUnder(tmp.path()), QStringList()) << filesUnder(tmp.path()).join(u',').toStdString();
     }
