@@ -5,6 +5,7 @@
 #include "gen_tilelibs.h"
 
 #include <QGuiApplication>
+#include <QHashSeed>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -43,6 +44,8 @@ bool writeZip(const QString &path, const std::vector<TGenFile> &entries)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The PDF writer walks hash tables (fonts); a fixed seed keeps its output repeatable.
+    QHashSeed::setDeterministicGlobalSeed();
     QGuiApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: gen_resources OUTDIR MANUAL_SOURCE\n");

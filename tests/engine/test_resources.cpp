@@ -240,6 +240,27 @@ TEST(ExtractZipTo, RefusesEntriesOutsideTheTargetAndWritesNothing)
     }
 }
 
+TEST(ExtractZipTo, NeverWritesThroughLinksInsideTheTarget)
+{
+    // A link where a file goes is replaced; a link where a folder goes is refused.
+    QTemporaryDir tmp;
+    const QString outside = PathJoin(tmp.path(), QStringLiteral("outside"));
+    const QString target = PathJoin(tmp.path(), QStringLiteral("target"));
+    writeFile(PathJoin(outside, QStringLiteral("victim.txt")), "untouched");
+    ASSERT_TRUE(QDir().mkpath(PathJoin(target, QStringLiteral("lib"))));
+    ASSERT_TRUE(QFile::link(PathJoin(outside, QStringLiteral("victim.txt")),
+                            PathJoin(target, QStringLiteral("lib/file.txt"))));
+    ASSERT_TRUE(QFile::link(outside, PathJoin(target, QStringLiteral("dir"))));
+
+    ASSERT_NO_THROW(ExtractZipTo(makeZip({{"lib/file.txt", "new"}}), target));
+    EXPECT_FALSE(QFileInfo(PathJoin(target, QStringLiteral("lib/file.txt"))).isSymLink());
+    EXPECT_EQ(readAll(PathJoin(target, QStringLiteral("lib/file.txt"))), QByteArray("new"));
+
+    EXPECT_THROW(ExtractZipTo(makeZip({{"dir/victim.txt", "overwritten"}}), target), TExtractError);
+    EXPECT_EQ(readAll(PathJoin(outside, QStringLiteral("victim.txt"))), QByteArray("untouched"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("victim.txt")});
+}
+
 TEST(ExtractZipTo, DamagedArchivesRaiseWithoutCrashing)
 {
     const QByteArray good = makeZip({{"a.txt", QByteArray(5000, 'a')}, {"b.txt", QByteArray(5000, 'b')}});
