@@ -412,6 +412,9 @@ void TBSpline::FInterpolatePeriodic()
         }
         for (int32_t i = k + 1; i < n; ++i) {
             const double f = a(i, k) / a(k, k);
+            // A zero factor would subtract exact zeros: the row stays as it is.
+            if (f == 0.0)
+                continue;
             for (int32_t j = k + 1; j < n; ++j)
                 a(i, j) -= f * a(k, j);
             bx[size_t(i)] -= f * bx[size_t(k)];

@@ -1,8 +1,13 @@
 // Project configuration, the line table and the drawing objects.
 #pragma once
 
+#include "OOPolyBasic.h"
 #include "PlatformTypes.h"
 #include "ShortString.h"
+#include "ooGlassCrack.h"
+
+#include <QPainter>
+#include <vector>
 
 #include <QString>
 #include <cstddef>
@@ -87,14 +92,111 @@ struct Tdrawing {
     TPointF PltOffset;
 };
 
-// The line being drawn. Filled out with the working-line geometry.
+// The stored part of a line; its byte image is 2444 bytes, little-endian.
+struct ToolineData {
+    int32_t cpcount = 0;
+    TCtrlPoint CP[101];
+    TAlphaColor Color = 0;
+    float BaseWidth = 0.0f;
+    float HeadPct = 0.0f;
+    float TailPct = 0.0f;
+};
+static_assert(sizeof(ToolineData) == 2444);
+static_assert(offsetof(ToolineData, CP) == 4);
+static_assert(offsetof(ToolineData, Color) == 2428);
+static_assert(offsetof(ToolineData, BaseWidth) == 2432);
+static_assert(offsetof(ToolineData, HeadPct) == 2436);
+static_assert(offsetof(ToolineData, TailPct) == 2440);
+static_assert(offsetof(TCtrlPoint, PointType) == 20);
+
+constexpr int MaxLineCtrlPoints = 100;
+constexpr int SmoothSampleCount = 200;
+
+// Smoothed samples of a line and the length of the curve sampled.
+struct Tcp200 {
+    TCtrlPoint p[200];
+    float Length = 0.0f;
+};
+struct Tcp1k {
+    TCtrlPoint p[1000];
+    float Length = 0.0f;
+};
+struct Tcp100 {
+    TCtrlPoint p[100];
+    float Length = 0.0f;
+};
+
+// Circular and spiral array settings; nothing fills them, so they stay zero.
+struct TarrayInfo {
+    int32_t Amode = 0;
+    TPointF CA_Center;
+    int32_t CA_Count = 0;
+    float CA_Step = 0.0f;
+    float CA_StepRotate = 0.0f;
+    float SA_CircleCount = 0.0f;
+    float SA_RadiusIncPerCircle = 0.0f;
+    float SA_StepLength = 0.0f;
+    float SA_StepRotate = 0.0f;
+};
+
+// The line being drawn: control points, colour and width profile, and the
+// geometry computed from them. A new object is all zero until clear runs.
 class Tooline {
 public:
-    Tooline() { clear(); }
-    virtual ~Tooline() = default;
-    virtual void clear() { cpcount = 0; }
-    int32_t cpcount = 0;
+    Tooline();  // create
+
+    void clear();
+    void assign(const Tooline &line);
+    int32_t AddCtrlPoint(TPointF p, int32_t pointtype);
+    void DeleteCtrlPoint(int32_t CPID);
+    int32_t findCtrlPoint(TPointF p1, float distance) const;
+    void Draw(QPainter &CVS, TPointF PixelOffset, bool ShowCP, bool ShowZ, bool ShowDir);
+    void drawpoly(QPainter &cvs, TPointF PixelOffset, bool ShowZ, bool ShowDir);
+    void DrawAsEllipse(QPainter &cvs, TPointF PixelOffset, bool ShowZ, bool ShowDir);
+    void rotate(TPointF rcenter, float angle);
+    void Offset(TPointF p);
+    // Fills Result only for a line of 3 or more control points.
+    void GetSmoothPoints(int32_t startid, int32_t endid, double CurrentL, double FullHL, double FullTL,
+                         Tcp200 &Result) const;
+    Tcp200 GetSmoothPoints(int32_t startid, int32_t endid, double CurrentL, double FullHL, double FullTL) const;
+    TcrackPathA TCPAfromEllipse() const;
+
+    bool IsNew = false;
+    int32_t ID = 0;
+    TLineType LineType = LTbSPLine;
+    ToolineData data;
+    float LineLength = 0.0f;
+    bool IsArrayed = false;
+    TarrayInfo Ainfo;
+    bool Highlighted = false;
+    int32_t HighlightCPID = 0;
+    bool Selected = false;
+    int32_t SelectedCPID = 0;
+    int32_t DraggingCPID = 0;
+    TPointF DragOffset;
+    TAlphaColor Color = 0;
+    int32_t Dash = 0;
+    TooTile Tiles[101];
+    int32_t Tilecount = 0;
+
+    // Shorthand for data.cpcount.
+    int32_t &cpcount = data.cpcount;
+
+    Tooline(const Tooline &) = delete;
+    Tooline &operator=(const Tooline &) = delete;
+
+private:
+    int32_t CtrlCount() const;
 };
+
+// Direction of the vector from P1 to P0, in [0, 2 pi).
+float SegmentAngle(TPointF P0, TPointF P1);
+// A shifted by whole turns to within pi of Prev.
+float UnwrapAngle(float Prev, float A);
+void DrawSmoothPoints(const Tcp200 &Samples, QPainter &CVS, TPointF PixelOffset, bool ShowZ, bool ShowDir);
+// The flattened outline of an ellipse line with centre C, rim point P1 (the
+// first half-axis) and P2 (the second half-axis runs through it).
+std::vector<TPointF> FlattenedLineEllipse(TPointF C, TPointF P1, TPointF P2, TPointF Shift = TPointF());
 
 // A painting of finished lines and its element; only cleared so far.
 class TooPainting {

@@ -252,6 +252,67 @@ TEST(BSpline, BandedSolveMatchesDenseElimination)
     }
 }
 
+// The straightforward pivoted dense solve of the closed system, every row
+// eliminated, kept to hold the solver to identical vertices.
+static std::vector<TPointF> DensePeriodicReference(const Pts &pts)
+{
+    const int n = int(pts.size());
+    std::vector<std::vector<double>> A(size_t(n), std::vector<double>(size_t(n), 0.0));
+    const size_t un = static_cast<size_t>(n);
+    std::vector<double> bx(un), by(un), cx(un), cy(un);
+    for (int i = 0; i < n; ++i) {
+        A[size_t(i)][size_t(i)] = 2.0 / 3.0;
+        A[size_t(i)][size_t((i + n - 1) % n)] = 1.0 / 6.0;
+        A[size_t(i)][size_t((i + 1) % n)] = 1.0 / 6.0;
+        bx[size_t(i)] = pts[size_t(i)].X;
+        by[size_t(i)] = pts[size_t(i)].Y;
+    }
+    for (int k = 0; k <= n - 2; ++k) {
+        int p = k;
+        for (int r = k + 1; r < n; ++r)
+            if (std::fabs(A[size_t(r)][size_t(k)]) > std::fabs(A[size_t(p)][size_t(k)]))
+                p = r;
+        if (p != k) {
+            for (int j = k; j < n; ++j)
+                std::swap(A[size_t(k)][size_t(j)], A[size_t(p)][size_t(j)]);
+            std::swap(bx[size_t(k)], bx[size_t(p)]);
+            std::swap(by[size_t(k)], by[size_t(p)]);
+        }
+        for (int i = k + 1; i < n; ++i) {
+            const double f = A[size_t(i)][size_t(k)] / A[size_t(k)][size_t(k)];
+            for (int j = k + 1; j < n; ++j)
+                A[size_t(i)][size_t(j)] -= f * A[size_t(k)][size_t(j)];
+            bx[size_t(i)] -= f * bx[size_t(k)];
+            by[size_t(i)] -= f * by[size_t(k)];
+        }
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        double sx = 0, sy = 0;
+        for (int j = i + 1; j < n; ++j) {
+            sx += A[size_t(i)][size_t(j)] * cx[size_t(j)];
+            sy += A[size_t(i)][size_t(j)] * cy[size_t(j)];
+        }
+        cx[size_t(i)] = (bx[size_t(i)] - sx) / A[size_t(i)][size_t(i)];
+        cy[size_t(i)] = (by[size_t(i)] - sy) / A[size_t(i)][size_t(i)];
+    }
+    std::vector<TPointF> V(un);
+    for (int i = 0; i < n; ++i)
+        V[size_t(i)] = TPointF(float(cx[size_t(i)]), float(cy[size_t(i)]));
+    return V;
+}
+
+TEST(BSpline, ClosedSolveMatchesDenseElimination)
+{
+    for (const Pts &pts : {PointSets()[1], PointSets()[2], Zigzag(40), Zigzag(100)}) {
+        auto s = MakeCurve(pts, true, true);
+        const auto ref = DensePeriodicReference(pts);
+        for (int i = 1; i <= int(pts.size()); ++i) {
+            EXPECT_EQ(s->Vertex(i).X, ref[size_t(i - 1)].X) << i;
+            EXPECT_EQ(s->Vertex(i).Y, ref[size_t(i - 1)].Y) << i;
+        }
+    }
+}
+
 TEST(BSpline, FragmentsAreCappedAt600)
 {
     struct Case {
