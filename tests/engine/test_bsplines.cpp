@@ -601,3 +601,31 @@ TEST(Splines, ListOperations)
     EXPECT_EQ(list.Count(), 0);
     delete b;
 }
+
+TEST(BSpline, CapacitySetByHand)
+{
+    auto s = MakeCurve({{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    s->SetCapacity(60);
+    EXPECT_EQ(s->Capacity(), 60);
+    EXPECT_EQ(s->Point(4).X, 4.0f);
+    s->Value(0.5);
+    s->SetCapacity(2);  // below the count: the points past it go
+    EXPECT_EQ(s->NumberOfPoints(), 2);
+    EXPECT_FALSE(s->Build());
+    EXPECT_EQ(s->Point(2).Y, 2.0f);
+    s->AddPoint(TPointF(9, 9));
+    EXPECT_EQ(s->Capacity(), 27);
+    s->SetCapacity(0);
+    EXPECT_EQ(s->NumberOfPoints(), 0);
+    EXPECT_EQ(s->Value(0.5).X, 0.0f);
+}
+
+TEST(BSpline, KnownXOnAVerticalTwoPointLine)
+{
+    auto s = MakeCurve({{5, 0}, {5, 10}});
+    T2DResults r;
+    ASSERT_TRUE(s->KnownX(5, r));
+    ASSERT_EQ(r.NumberOfHits, 1);
+    EXPECT_EQ(r.Parameter[1], 0.5);
+    EXPECT_NEAR(r.Point[1].Y, 5.0f, 1e-5);
+}
