@@ -3,6 +3,7 @@
 #include "ByteIO.h"
 #include "OOBasic2026.h"
 #include "OODrawing.h"
+#include "Random.h"
 #include "ooDataBridge.h"
 
 #include <QFile>
@@ -415,4 +416,415 @@ void DrawCrackPath(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, fl
     Canvas.drawEllipse(map(Path.pn[0].Pos), 5.0, 5.0);
     Canvas.drawEllipse(map(Path.pn[n - 1].Pos), 5.0, 5.0);
     Canvas.restore();
+}
+
+// ---- Crossings, splitting and crack growth ----
+
+T2DLine Make2DLine(TPointF A, TPointF B)
+{
+    return T2DLine{A, B};
+}
+
+bool SegmentIntersection(const T2DLine &L1, const T2DLine &L2, TPointF &P)
+{
+    const TPointF a1 = L1.P1, a2 = L1.P2, b1 = L2.P1, b2 = L2.P2;
+    const auto same = [](TPointF u, TPointF v) { return u.X == v.X && u.Y == v.Y; };
+    if (same(a1, a2) || same(b1, b2))
+        return false;
+    if (same(a1, b1) || same(a2, b1) || same(a1, b2) || same(a2, b2))
+        return false;
+
+    // In the frame of L1: origin at its start, L1 along the positive X axis.
+    const float ax = float(double(a2.X) - double(a1.X));
+    const float ay = float(double(a2.Y) - double(a1.Y));
+    const float b1x0 = float(double(b1.X) - double(a1.X));
+    const float b1y0 = float(double(b1.Y) - double(a1.Y));
+    const float b2x0 = float(double(b2.X) - double(a1.X));
+    const float b2y0 = float(double(b2.Y) - double(a1.Y));
+    const double len = std::sqrt(double(ax) * ax + double(ay) * ay);
+    if (!(len > 0.0))
+        return false;
+    const double c = ax / len;
+    const double s = ay / len;
+    const float b1x = float(b1x0 * c + b1y0 * s);
+    const float b1y = float(b1y0 * c - b1x0 * s);
+    const float b2x = float(b2x0 * c + b2y0 * s);
+    const float b2y = float(b2y0 * c - b2x0 * s);
+
+    // An end on L1's line counts as the non-negative side.
+    if (b1y < 0 && b2y < 0)
+        return false;
+    if (b1y >= 0 && b2y >= 0)
+        return false;
+    const double t = b2x + (double(b1x) - double(b2x)) * double(b2y) / (double(b2y) - double(b1y));
+    if (!(t >= 0.0 && t <= len))  // also refuses a NaN from damaged input
+        return false;
+    P = TPointF(float(a1.X + t * c), float(a1.Y + t * s));
+    return true;
+}
+
+namespace {
+
+TintercheckResult Crossing(const TcrackPathA &Path1, int32_t I, int32_t J, const TcrackPathA &Path2,
+                           int32_t m, TPointF P, float d1)
+{
+    TintercheckResult r;
+    r.cp1id = Path1.cpid;
+    r.cp1p1 = I;
+    r.cp1p2 = J;
+    r.cp2id = Path2.cpid;
+    r.cp2p1 = m;
+    r.cp2p2 = m + 1;
+    r.p = P;
+    r.distanceCP[0] = d1;
+    r.distanceCP[1] = Distance(Path2.pn[m].Pos, P);
+    return r;
+}
+
+// Appends every crossing of Path1's segment I..J with Path2 to Out, in
+// batches of at most MaxIntercheck; SkipSegment(m) may drop segments that
+// cannot cross.
+template <typename Skip>
+void CollectAllCrossings(std::vector<TCrossingBatch> &Out, const TcrackPathA &Path1, int32_t I, int32_t J,
+                         const TcrackPathA &Path2, int32_t PathIndex, Skip SkipSegment)
+{
+    const int32_t n2 = UsedNodes(Path2);
+    if (n2 < 2)
+        return;
+    const T2DLine l2 = Make2DLine(Path1.pn[I].Pos, Path1.pn[J].Pos);
+    TCrossingBatch b;
+    b.PathIndex = PathIndex;
+    for (int32_t m = 0; m + 1 < n2; ++m) {
+        if (SkipSegment(m))
+            continue;
+        TPointF p;
+        if (!SegmentIntersection(Make2DLine(Path2.pn[m].Pos, Path2.pn[m + 1].Pos), l2, p))
+            continue;
+        b.R.icr[b.R.ct++] = Crossing(Path1, I, J, Path2, m, p, Distance(Path1.pn[I].Pos, p));
+        if (b.R.ct == MaxIntercheck) {
+            b.R.TooMany = true;
+            Out.push_back(b);
+            b.R = TicrsArray{};
+        }
+    }
+    if (b.R.ct > 0)
+        Out.push_back(b);
+}
+
+// True when the two boxes lie apart by more than the rounding of the
+// crossing test can bridge, so no segment inside one can cross one inside
+// the other. NaN or infinite coordinates never count as apart.
+inline bool FarApart(const TRectF &a, const TRectF &b)
+{
+    const float big = std::max({std::fabs(a.Left), std::fabs(a.Top), std::fabs(a.Right), std::fabs(a.Bottom),
+                                std::fabs(b.Left), std::fabs(b.Top), std::fabs(b.Right), std::fabs(b.Bottom)});
+    const double margin = 1e-5 * (1.0 + double(big));
+    return double(a.Right) + margin < b.Left || double(b.Right) + margin < a.Left ||
+           double(a.Bottom) + margin < b.Top || double(b.Bottom) + margin < a.Top;
+}
+
+inline TRectF SegmentBox(TPointF A, TPointF B)
+{
+    return TRectF(std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X), std::max(A.Y, B.Y));
+}
+
+// The selection sort of a crossing list: stable enough for the cuts, and the
+// order the drawing's numbering depends on.
+template <typename Key>
+void SelectionSort(TintercheckResult *A, int32_t Count, Key KeyOf)
+{
+    const auto less = [&](const TintercheckResult &x, const TintercheckResult &y) {
+        const auto kx = KeyOf(x), ky = KeyOf(y);
+        return kx.first < ky.first || (kx.first == ky.first && kx.second < ky.second);
+    };
+    for (int32_t i = 0; i + 1 < Count; ++i) {
+        int32_t m = i;
+        for (int32_t k = i + 1; k < Count; ++k)
+            if (less(A[k], A[m]))
+                m = k;
+        if (less(A[m], A[i]))
+            std::swap(A[i], A[m]);
+    }
+}
+
+inline std::pair<int32_t, float> KeyPath1(const TintercheckResult &r) { return {r.cp1p1, r.distanceCP[0]}; }
+inline std::pair<int32_t, float> KeyPath2(const TintercheckResult &r) { return {r.cp2p1, r.distanceCP[1]}; }
+
+inline int32_t UsedCrossings(const TicrsArray &A)
+{
+    return std::clamp<int32_t>(A.ct, 0, MaxIntercheck + 1);
+}
+
+}  // namespace
+
+TicrsArray CollectIntersections(const TcrackPathA &Path1, const TcrackPathA &Path2, int32_t I, int32_t J)
+{
+    TicrsArray r;
+    const int32_t n2 = UsedNodes(Path2);
+    if (n2 < 2)
+        return r;
+    const T2DLine l2 = Make2DLine(Path1.pn[I].Pos, Path1.pn[J].Pos);
+    for (int32_t m = 0; m + 1 < n2; ++m) {
+        TPointF p;
+        if (!SegmentIntersection(Make2DLine(Path2.pn[m].Pos, Path2.pn[m + 1].Pos), l2, p))
+            continue;
+        r.icr[r.ct++] = Crossing(Path1, I, J, Path2, m, p, Distance(Path1.pn[I].Pos, p));
+        if (r.ct == MaxIntercheck) {
+            r.TooMany = true;
+            break;
+        }
+    }
+    return r;
+}
+
+void SortIntercheckByPath1(TicrsArray &A)
+{
+    SelectionSort(A.icr, UsedCrossings(A), KeyPath1);
+}
+
+void SortIntercheckByPath2(TicrsArray &A)
+{
+    SelectionSort(A.icr, UsedCrossings(A), KeyPath2);
+}
+
+void SwapIntercheck(TicrsArray &A, int32_t I, int32_t J)
+{
+    if (I < 0 || J < 0 || I > MaxIntercheck || J > MaxIntercheck)
+        return;
+    std::swap(A.icr[I], A.icr[J]);
+}
+
+TcrackPathA SubCrackPath(const TcrackPathA &Path, int32_t From, int32_t To)
+{
+    TcrackPathA r = InitCrackPath();
+    From = std::max<int32_t>(From, 0);
+    To = std::min<int32_t>(To, MaxPathNodes - 1);
+    for (int32_t k = From; k <= To; ++k)
+        r.pn[k - From] = Path.pn[k];
+    r.ct = To >= From ? To - From + 1 : 0;
+    r.Level = Path.Level + 1;
+    r.IsBorder = Path.IsBorder;
+    return r;
+}
+
+bool SplitCrackPathAt(TcrackPathA &Path, int32_t Index, TPointF P)
+{
+    if (Path.ct < 2 || Path.ct > MaxPathNodes || Index < 0 || Index > Path.ct - 2)
+        return false;
+    if (CrackPaths.ct < 0 || CrackPaths.ct >= MaxCrackPaths)
+        return false;
+    TcrackPathA tail = SubCrackPath(Path, Index, Path.ct - 1);
+    tail.pn[0].Pos = P;
+    if (!AddCrackPath(tail))
+        return false;
+    Path.ct = Index + 2;
+    Path.pn[Index + 1].Pos = P;
+    Path.Level += 1;
+    return true;
+}
+
+bool FirstIntersection(const TcrackPathA &Path1, const TcrackPathA &Path2, int32_t I, int32_t J,
+                       TintercheckResult &R)
+{
+    R.cp2id = -1;
+    bool found = false;
+    const int32_t n2 = UsedNodes(Path2);
+    if (n2 < 2)
+        return false;
+    const T2DLine l1 = Make2DLine(Path1.pn[I].Pos, Path1.pn[J].Pos);
+    for (int32_t m = 0; m + 1 < n2; ++m) {
+        TPointF p;
+        if (!SegmentIntersection(l1, Make2DLine(Path2.pn[m].Pos, Path2.pn[m + 1].Pos), p))
+            continue;
+        const float d = Distance(Path1.pn[I].Pos, p);
+        R = Crossing(Path1, I, J, Path2, m, p, d);
+        R.distanceCP[1] = d;
+        found = true;
+    }
+    return found;
+}
+
+TcrackPathA GrowCrackPath(TPointF Start, int32_t Level, int32_t Id, float Dir, float Limit)
+{
+    TcrackPathA path = InitCrackPath();
+    path.pn[0].Pos = Start;
+    path.pn[0].Dir = Dir;
+    path.pn[0].Energy = 0.0f;
+    path.Level = Level;
+    path.cpid = Id;
+    path.IsBorder = false;
+
+    // The drawing does not change while the crack grows: take its bounds once.
+    const int32_t paths = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);
+    std::vector<TRectF> bounds(static_cast<size_t>(paths));
+    for (int32_t j = 0; j < paths; ++j)
+        bounds[size_t(j)] = CrackPathBounds(CrackPaths.cp[j]);
+
+    double total = 0.0;
+    int32_t i = 0;
+    for (;;) {
+        const Tpathnode &from = path.pn[i];
+        const float d = from.Dir + float(RandG(GlassParam.crackDirM, GlassParam.CrackDirS));
+        const float step = float(RandG(GlassParam.LengthM, GlassParam.LengthS));
+        const double e = double(Limit) * RandG(1.0, 0.5) * 0.01;
+        total += e;
+        Tpathnode &to = path.pn[i + 1];
+        to.Pos = TPointF(from.Pos.X + step * std::cos(d), from.Pos.Y + step * std::sin(d));
+        to.Dir = d;
+        to.Energy = float(e);
+
+        const TRectF seg = SegmentBox(path.pn[i].Pos, to.Pos);
+        bool hit = false;
+        TintercheckResult best;
+        for (int32_t j = 0; j < paths; ++j) {
+            if (FarApart(bounds[size_t(j)], seg))
+                continue;
+            TintercheckResult r;
+            if (FirstIntersection(path, CrackPaths.cp[j], i, i + 1, r) &&
+                (!hit || r.distanceCP[0] < best.distanceCP[0])) {
+                best = r;
+                hit = true;
+            }
+        }
+        if (hit)
+            to.Pos = best.p;
+        ++i;
+        if (hit || i >= 99 || total > double(Limit))
+            break;
+    }
+    path.ct = i + 1;
+    return path;
+}
+
+// ---- Committing ----
+
+namespace {
+
+template <bool Prefilter>
+std::vector<TCrossingBatch> CommitCrossings(const TCrackPathGroup &Group, const TcrackPathA &NewPath)
+{
+    std::vector<TCrossingBatch> out;
+    const int32_t c = std::clamp<int32_t>(Group.ct, 0, MaxCrackPaths);
+    const int32_t m = c + 1;  // the new path stands at index c
+    const int32_t n = UsedNodes(NewPath);
+    const auto pathAt = [&](int32_t j) -> const TcrackPathA & { return j == c ? NewPath : Group.cp[j]; };
+
+    std::vector<int32_t> near;  // paths whose bounds come near the new path's
+    std::vector<TRectF> bounds;
+    if (Prefilter) {
+        const TRectF all = CrackPathBounds(NewPath);
+        bounds.resize(size_t(m));
+        for (int32_t j = 0; j < m; ++j) {
+            bounds[size_t(j)] = CrackPathBounds(pathAt(j));
+            if (!FarApart(bounds[size_t(j)], all))
+                near.push_back(j);
+        }
+    } else {
+        near.resize(size_t(m));
+        for (int32_t j = 0; j < m; ++j)
+            near[size_t(j)] = j;
+    }
+
+    for (int32_t i = n - 2; i >= 0; --i) {
+        const TRectF seg = SegmentBox(NewPath.pn[i].Pos, NewPath.pn[i + 1].Pos);
+        for (const int32_t j : near) {
+            const TcrackPathA &other = pathAt(j);
+            if (Prefilter) {
+                if (FarApart(bounds[size_t(j)], seg))
+                    continue;
+                CollectAllCrossings(out, NewPath, i, i + 1, other, j, [&](int32_t s) {
+                    return FarApart(SegmentBox(other.pn[s].Pos, other.pn[s + 1].Pos), seg);
+                });
+            } else {
+                CollectAllCrossings(out, NewPath, i, i + 1, other, j, [](int32_t) { return false; });
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<TCrossingBatch> CollectCommitCrossings(const TCrackPathGroup &Group, const TcrackPathA &NewPath)
+{
+    return CommitCrossings<true>(Group, NewPath);
+}
+
+std::vector<TCrossingBatch> CollectCommitCrossingsExhaustive(const TCrackPathGroup &Group,
+                                                             const TcrackPathA &NewPath)
+{
+    return CommitCrossings<false>(Group, NewPath);
+}
+
+bool CommitCrackPath(const TcrackPathA &Path)
+{
+    const int32_t c = CrackPaths.ct;
+    if (c < 0 || c >= MaxCrackPaths || Path.ct < 2 || Path.ct > MaxPathNodes)
+        return false;
+    TcrackPathA fresh = Path;
+    fresh.cpid = c;
+    fresh.Level = 0;
+    fresh.IsBorder = false;
+
+    // Search first, with the new path standing at c, so the room for every
+    // piece is known before anything changes.
+    const std::vector<TCrossingBatch> batches = CollectCommitCrossings(CrackPaths, fresh);
+    int64_t all = 0, others = 0;
+    for (const TCrossingBatch &b : batches) {
+        all += b.R.ct;
+        if (b.PathIndex != c)
+            others += b.R.ct;
+    }
+    if (int64_t(c) + 1 + others + all > MaxCrackPaths)
+        return false;
+
+    AddCrackPath(fresh);
+
+    // Cut the crossed paths, in increasing index; batches are gathered by the
+    // index they were found at, which is the crossing's cp2id in a drawing
+    // whose ids follow their indexes.
+    std::vector<std::vector<const TCrossingBatch *>> byPath(static_cast<size_t>(c));
+    for (const TCrossingBatch &b : batches)
+        if (b.PathIndex != c)
+            byPath[size_t(b.PathIndex)].push_back(&b);
+    std::vector<TintercheckResult> gather;
+    for (int32_t q = 0; q < c; ++q) {
+        if (byPath[size_t(q)].empty())
+            continue;
+        gather.clear();
+        for (const TCrossingBatch *b : byPath[size_t(q)])
+            gather.insert(gather.end(), b->R.icr, b->R.icr + b->R.ct);
+        SelectionSort(gather.data(), int32_t(gather.size()), KeyPath2);
+        for (auto it = gather.rbegin(); it != gather.rend(); ++it)
+            SplitCrackPathAt(CrackPaths.cp[q], it->cp2p1, it->p);
+    }
+
+    // Then the new path itself, at every crossing.
+    gather.clear();
+    for (const TCrossingBatch &b : batches)
+        gather.insert(gather.end(), b.R.icr, b.R.icr + b.R.ct);
+    SelectionSort(gather.data(), int32_t(gather.size()), KeyPath1);
+    for (auto it = gather.rbegin(); it != gather.rend(); ++it)
+        SplitCrackPathAt(CrackPaths.cp[c], it->cp1p1, it->p);
+    return true;
+}
+
+bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count)
+{
+    if (Count <= 0)
+        return true;
+    const int32_t before = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);
+    // Cuts change paths in place, so keep the drawing as it was until all went in.
+    std::vector<TcrackPathA> kept(CrackPaths.cp, CrackPaths.cp + before);
+    for (int32_t k = 0; k < Count; ++k) {
+        if (CommitCrackPath(Paths[k]))
+            continue;
+        std::copy(kept.begin(), kept.end(), CrackPaths.cp);
+        const TcrackPathA empty = InitCrackPath();
+        std::fill(CrackPaths.cp + before, CrackPaths.cp + std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths),
+                  empty);
+        CrackPaths.ct = before;
+        return false;
+    }
+    return true;
 }

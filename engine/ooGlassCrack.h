@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 constexpr int MaxCrackPaths = 10000;
 constexpr int MaxPathNodes = 200;
@@ -93,3 +94,86 @@ void DrawCrackPaths(QImage &Bmp, TPointF Offset, float Scale);
 // ends for fewer than 3 nodes, else node ct div 2.
 TPointF CrackPathLabelPoint(const TcrackPathA &Path);
 void DrawCrackPath(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, float Scale);
+
+// ---- Crossings, splitting and crack growth ----
+
+struct T2DLine {
+    TPointF P1;
+    TPointF P2;
+};
+static_assert(sizeof(T2DLine) == 16);
+
+// One crossing of segment cp1p1..cp1p2 of path cp1id with segment
+// cp2p1..cp2p2 of path cp2id (-1 when the record holds none).
+struct TintercheckResult {
+    int32_t cp1id = 0;
+    int32_t cp1p1 = 0;
+    int32_t cp1p2 = 0;
+    int32_t cp2id = -1;
+    int32_t cp2p1 = 0;
+    int32_t cp2p2 = 0;
+    TPointF p;
+    float distanceCP[2] = {0.0f, 0.0f};  // from node cp1p1 and from node cp2p1 to p
+};
+static_assert(sizeof(TintercheckResult) == 40);
+
+constexpr int MaxIntercheck = 100;
+
+struct TicrsArray {
+    TintercheckResult icr[MaxIntercheck + 1];  // the last slot is never filled
+    int32_t ct = 0;
+    bool TooMany = false;  // the collection stopped at MaxIntercheck
+};
+static_assert(sizeof(TicrsArray) == 4048);
+
+T2DLine Make2DLine(TPointF A, TPointF B);
+// True when the segments cross; segments that only share an end point do not.
+bool SegmentIntersection(const T2DLine &L1, const T2DLine &L2, TPointF &P);
+// Crossings of Path1's segment I..J with every segment of Path2, at most 100.
+TicrsArray CollectIntersections(const TcrackPathA &Path1, const TcrackPathA &Path2, int32_t I, int32_t J);
+void SortIntercheckByPath1(TicrsArray &A);  // by cp1p1, then distanceCP[0]
+void SortIntercheckByPath2(TicrsArray &A);  // by cp2p1, then distanceCP[1]
+void SwapIntercheck(TicrsArray &A, int32_t I, int32_t J);
+// Nodes From..To as a new path one level up; id 0, bounds left to AddCrackPath.
+TcrackPathA SubCrackPath(const TcrackPathA &Path, int32_t From, int32_t To);
+// Cuts Path at P on its segment Index..Index+1: the part after P is appended
+// to CrackPaths, Path ends at P. False, and nothing changes, when the drawing
+// is full or Index is not a segment of Path.
+bool SplitCrackPathAt(TcrackPathA &Path, int32_t Index, TPointF P);
+// The crossing of Path1's segment I..J on the highest-index segment of Path2.
+bool FirstIntersection(const TcrackPathA &Path1, const TcrackPathA &Path2, int32_t I, int32_t J,
+                       TintercheckResult &R);
+// A random walk from Start (GlassParam, RandG) that stops on the first path
+// of CrackPaths it meets, after 99 steps, or when its energy passes Limit.
+TcrackPathA GrowCrackPath(TPointF Start, int32_t Level, int32_t Id, float Dir, float Limit);
+
+// ---- Committing a new path into the drawing ----
+//
+// A commit appends the new path at index c = CrackPaths.ct (cpid c, Level 0,
+// not a border), finds every crossing of its segments (last segment first)
+// with every path of the drawing in index order, itself included, then cuts
+// each crossed path at its crossings (paths in increasing index, farthest
+// crossing first) and finally the new path (farthest first). Pieces are
+// appended in that order. More than 100 crossings between one segment and
+// one path are all found, in batches of at most 100.
+
+// The crossings of one new-path segment with one path, in the order found.
+struct TCrossingBatch {
+    int32_t PathIndex = 0;  // index of the crossed path; c for the new path itself
+    TicrsArray R;
+};
+
+// Crossing search of a commit, with NewPath standing at index Group.ct.
+// Skips paths and segments whose bounds lie apart; gives exactly the batches
+// of CollectCommitCrossingsExhaustive, which tests every pair.
+std::vector<TCrossingBatch> CollectCommitCrossings(const TCrackPathGroup &Group, const TcrackPathA &NewPath);
+std::vector<TCrossingBatch> CollectCommitCrossingsExhaustive(const TCrackPathGroup &Group,
+                                                             const TcrackPathA &NewPath);
+
+// Commits one path (a curve, an ellipse, a tear, or one segment of a
+// polyline). False, and CrackPaths unchanged, when the path has a node count
+// outside 2..MaxPathNodes or the drawing has no room for it and its pieces.
+bool CommitCrackPath(const TcrackPathA &Path);
+// Commits Count paths one after the other (the segments of a polyline or a
+// polygon, each cut against those before it); all or nothing.
+bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count);
