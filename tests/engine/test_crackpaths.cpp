@@ -2,6 +2,7 @@
 #include "OODrawing.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
 
 #include <QFile>
 #include <QLocale>
@@ -104,7 +105,11 @@ TEST_F(CrackPathsTest, ResetClearsWorkingLinesAndMosaic)
     WorkLine->cpcount = 5;
     WorkLine2->cpcount = 3;
     ASSERT_TRUE(AddCrackPath(MakePath({{0, 0}, {10, 10}})));
+    SimplePaths.ct = 5;
+    Regions.CT = 2;
     ResetCrackPaths();
+    EXPECT_EQ(SimplePaths.ct, 0);  // the region unit's clearing, not the fallback
+    EXPECT_EQ(Regions.CT, 0);
     EXPECT_EQ(BmpMosaic.pixel(3, 3), 0x00000000u);
     EXPECT_EQ(WorkLine->cpcount, 0);
     EXPECT_EQ(WorkLine2->cpcount, 0);
