@@ -1,11 +1,14 @@
+// Start-up: the application object, the windows in their order, the event loop.
+#include "AppHandler.h"
+#include "Startup.h"
 #include "Unit1.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    Form1 = new TForm1();
+    TApplication app(argc, argv);
+    CreateAllWindows();
     Form1->show();
-    return app.exec();
+    const int rc = app.exec();
+    DestroyAllWindows();
+    return rc;
 }

@@ -1,13 +1,189 @@
 // The main window: layered canvas, rulers, pen tools and project commands.
+// Frame and layers: Unit1.cpp. Pen tools and mouse: Unit1Pen.cpp. Path and
+// region commands: Unit1Commands.cpp. Project and mosaic commands: Unit1Project.cpp.
 #pragma once
 
+#include "Controls.h"
+
 #include <QMainWindow>
+#include <QPointF>
+#include <QStringList>
+#include <cstdint>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+// The current tool of the paint box.
+enum TmouseMode : uint8_t {
+    mmIdle = 0,
+    mmLinePicker = 1,
+    mmRegionPicker = 2,
+    mmBSPLine = 3,
+    mmpolyline = 4,
+    mmtearer = 5,
+    mmArc = 6,
+    mmRound = 7,
+    mmSpRegion = 8,
+    mmPolygon = 9,
+    mmMag = 10,
+};
+
+// Drawing options of the pen tools.
+struct TUIMode {
+    int32_t LinePointType = 0;
+    bool LineisArray = false;
+    // TODO: Ainfo (TarrayInfo) once the working line's array record exists; nothing reads it.
+};
+
+// Module state of the main window.
+extern float ViewScale;
+extern TmouseMode MouseMode;
+extern TUIMode UIMode;
+extern QStringList PltLines;
+extern bool FirstShowDone;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
+
+    // Top bar.
+    QPushButton *BT_NewPrj = nullptr;
+    QPushButton *BT_Load = nullptr;
+    QPushButton *BT_Save = nullptr;
+    QPushButton *Button_savemosaicpic = nullptr;
+    TTrackBar *track_mainscale = nullptr;
+    TTrackBar *TrackBar_refOp = nullptr;
+    TTrackBar *TrackBar_sobelOp = nullptr;
+    TTrackBar *TrackBar_mosaicop = nullptr;
+    QPushButton *Button_option = nullptr;
+    QPushButton *ButtonAbout = nullptr;
+
+    // Left panel.
+    QTabWidget *TabControl1 = nullptr;
+    QWidget *TabItem1 = nullptr;  // "Drawing"
+    QWidget *TabItem2 = nullptr;  // "Reference"
+    QGroupBox *GroupBox1 = nullptr;  // "Vector Tool"
+    QPushButton *Button_clear = nullptr;
+    QPushButton *Button_LoadRegion = nullptr;
+    QPushButton *Button_SaveRegion = nullptr;
+    QLabel *Label_pentool = nullptr;
+    QToolButton *SpeedButton_spline = nullptr;
+    QToolButton *SpeedButton_polyline = nullptr;
+    QToolButton *SpeedButton_teaser = nullptr;
+    QToolButton *SpeedButton_spregion = nullptr;
+    QToolButton *SpeedButton_polygon = nullptr;
+    QToolButton *SpeedButton_Ellipse = nullptr;
+    QToolButton *SpeedButton_linepicker = nullptr;
+    QToolButton *SpeedButton_regionpicker = nullptr;
+    QToolButton *SpeedButton_mag = nullptr;
+    QButtonGroup *ToolGroup = nullptr;  // the radio group of the tool buttons
+    QPushButton *Button_delline = nullptr;
+    QPushButton *Button1 = nullptr;  // "Trim All"
+    QPushButton *Button_regionbuild = nullptr;
+    QPushButton *Button3 = nullptr;  // "Tile Planner"
+    QGroupBox *GroupBox2 = nullptr;  // the mosaic renderers
+    QPushButton *Button_mrender = nullptr;
+    QPushButton *ButtonTilemosaic = nullptr;
+    QPushButton *Button_autobreak = nullptr;
+    QPushButton *Button_pointcheck = nullptr;
+    QPushButton *Button4 = nullptr;  // "redraw"
+    QPlainTextEdit *Memo1 = nullptr;
+    QPushButton *bt_loadImageRef = nullptr;
+    TPictureBox *Image_orgsrc = nullptr;
+    TPictureBox *Image_cropsrc = nullptr;
+
+    // Rulers and the layer stack.
+    QWidget *Panel_rulerx = nullptr;
+    QWidget *Panel_rulery = nullptr;
+    TLayerImage *Image_rulerx = nullptr;
+    TLayerImage *Image_rulery = nullptr;
+    QScrollArea *ScrollBox1 = nullptr;
+    TLayerStack *LayerStack = nullptr;
+    TLayerImage *Image_Ref = nullptr;
+    TLayerImage *Image_Edge = nullptr;
+    TLayerImage *Image_mosaic = nullptr;
+    TLayerImage *Image_vector = nullptr;
+    TLayerPaintBox *PaintBox1 = nullptr;
+
+    // Status bar.
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *Label_SBXY = nullptr;
+    QLabel *Label_SelectedRegion = nullptr;
+    QLabel *Label_countinfo = nullptr;
+
+    // Frame (Unit1.cpp).
     void FormCreate();
+    void FormShow();
+    void SetupLayers();
+    void DrawRulers();
+    void ScrollBox1ViewportPositionChange(const QPointF &OldViewportPosition, const QPointF &NewViewportPosition);
+    void track_mainscaleChange();
+    void TrackBar_refOpChange();
+    void TrackBar_sobelOpChange();
+    void TrackBar_mosaicopChange();
+    void ButtonAboutClick();
+
+    // Pen tools and mouse (Unit1Pen.cpp).
+    void SpeedButton_splineClick();
+    void SpeedButton_polylineClick();
+    void SpeedButton_teaserClick();
+    void SpeedButton_spregionClick();
+    void SpeedButton_polygonClick();
+    void SpeedButton_EllipseClick();
+    void SpeedButton_linepickerClick();
+    void SpeedButton_regionpickerClick();
+    void SpeedButton_magClick();
+    void PaintBox1MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+    void PaintBox1MouseMove(TShiftState Shift, float X, float Y);
+    void PaintBox1MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+    void PaintBox1MouseWheel(TShiftState Shift, int WheelDelta, bool &Handled);
+    void PaintBox1Paint(QPainter &Canvas, const QRectF &ARect);
+    // Key is a Qt::Key value; a handler may set it to 0 to consume the key.
+    void FormKeyDown(int &Key, QChar &KeyChar, TShiftState Shift);
+
+    // Path and region commands (Unit1Commands.cpp).
+    void Button_clearClick();
+    void Button_LoadRegionClick();
+    void Button_SaveRegionClick();
+    void Button_dellineClick();
+    void Button1Click();
+    void Button_regionbuildClick();
+    void Button_savemosaicpicClick();
+    void Button_autobreakClick();
+    void Button_pointcheckClick();
+    void Button_optionClick();
+
+    // Project and mosaic commands (Unit1Project.cpp).
+    void BT_NewPrjClick();
+    void BT_LoadClick();
+    void BT_SaveClick();
+    void bt_loadImageRefClick();
+    void Button3Click();
+    void Button_mrenderClick();
+    void ButtonTilemosaicClick();
+    void Button4Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildLayout();
+    QWidget *buildTopBar();
+    QWidget *buildLeftPanel();
+    QWidget *buildCanvas();
+    void wireHandlers();
+
+    QPointF m_viewportPos;
 };
 
 extern TForm1 *Form1;

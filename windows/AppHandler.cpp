@@ -1,0 +1,55 @@
+#include "AppHandler.h"
+
+#include "DialogSeam.h"
+#include "OOExtractFile2026.h"
+#include "ooGlassCrack.h"
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Quorvani 2026"));
+    setApplicationDisplayName(QStringLiteral("Quorvani 2026"));
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    return false;
+}
+
+QString ExceptionMessage(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const TExtractError &x) {
+        return x.message;
+    } catch (const TVectorFileError &x) {
+        return x.message;
+    } catch (const std::exception &x) {
+        return QString::fromLocal8Bit(x.what());
+    } catch (...) {
+    }
+    return QStringLiteral("The command failed.");
+}
+
+void ShowException(std::exception_ptr e)
+{
+    QString text = ExceptionMessage(e);
+    if (text.isEmpty())
+        text = QStringLiteral("The command failed.");
+    Dialogs().ShowMessage(text);
+}
+
+bool RunGuarded(const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    return false;
+}

@@ -1,0 +1,65 @@
+#include "DialogSeam.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+TDialogs *g_installed = nullptr;
+
+QWidget *activeParent(QWidget *parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+}  // namespace
+
+TDialogs &Dialogs()
+{
+    static TPlatformDialogs platform;
+    return g_installed ? *g_installed : platform;
+}
+
+void SetDialogs(TDialogs *d) { g_installed = d; }
+
+void TPlatformDialogs::ShowMessage(const QString &text)
+{
+    QMessageBox::information(activeParent(nullptr), QApplication::applicationDisplayName(), text);
+}
+
+void TPlatformDialogs::Confirm(const QString &text, std::function<void(bool yes)> done)
+{
+    const auto answer = QMessageBox::question(activeParent(nullptr), QApplication::applicationDisplayName(), text,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (done)
+        done(answer == QMessageBox::Yes);
+}
+
+QString TPlatformDialogs::OpenFile(QWidget *parent, const QString &title, const QString &folder,
+                                   const QString &filter)
+{
+    return QFileDialog::getOpenFileName(activeParent(parent), title, folder, filter);
+}
+
+QStringList TPlatformDialogs::OpenFiles(QWidget *parent, const QString &title, const QString &folder,
+                                        const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(activeParent(parent), title, folder, filter);
+}
+
+QString TPlatformDialogs::SaveFile(QWidget *parent, const QString &title, const QString &folder,
+                                   const QString &filter, const QString &defaultSuffix)
+{
+    QFileDialog dlg(activeParent(parent), title, folder, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().constFirst();
+}
+
+QString TPlatformDialogs::ChooseFolder(QWidget *parent, const QString &title, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(activeParent(parent), title, folder);
+}

@@ -1,0 +1,86 @@
+// Message boxes and file dialogs behind one small interface, so that tests can
+// answer them without a modal loop. Windows call Dialogs(), never QMessageBox or
+// QFileDialog directly.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    // A plain message with an OK button.
+    virtual void ShowMessage(const QString &text) = 0;
+    // A Yes/No confirmation; done receives true for Yes. It may run later than the call.
+    virtual void Confirm(const QString &text, std::function<void(bool yes)> done) = 0;
+    // File dialogs return an empty text (or list) when the user cancels.
+    // filter is in Qt's form, e.g. "Vector drawing (*.VLdata)".
+    virtual QString OpenFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
+    virtual QStringList OpenFiles(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
+    virtual QString SaveFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter,
+                             const QString &defaultSuffix) = 0;
+    virtual QString ChooseFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
+};
+
+// The dialogs in use: the real ones unless a test installed its own.
+TDialogs &Dialogs();
+// Installs d (not owned); nullptr goes back to the real dialogs.
+void SetDialogs(TDialogs *d);
+
+// The real dialogs of the platform.
+class TPlatformDialogs : public TDialogs {
+public:
+    void ShowMessage(const QString &text) override;
+    void Confirm(const QString &text, std::function<void(bool yes)> done) override;
+    QString OpenFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
+    QStringList OpenFiles(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
+    QString SaveFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter,
+                     const QString &defaultSuffix) override;
+    QString ChooseFolder(QWidget *parent, const QString &title, const QString &folder) override;
+};
+
+// Answers from queues filled in advance and records what was asked. An empty
+// queue answers No / cancel.
+class TScriptedDialogs : public TDialogs {
+public:
+    QStringList Messages;         // every ShowMessage text, in order
+    QStringList Confirmations;    // every Confirm text, in order
+    QList<bool> ConfirmAnswers;   // answers for Confirm
+    QStringList FileAnswers;      // answers for OpenFile, SaveFile and ChooseFolder
+    QList<QStringList> FilesAnswers;  // answers for OpenFiles
+    QStringList FileRequests;     // the title of every file or folder request
+
+    void ShowMessage(const QString &text) override { Messages.append(text); }
+    void Confirm(const QString &text, std::function<void(bool yes)> done) override
+    {
+        Confirmations.append(text);
+        const bool yes = ConfirmAnswers.isEmpty() ? false : ConfirmAnswers.takeFirst();
+        if (done)
+            done(yes);
+    }
+    QString OpenFile(QWidget *, const QString &title, const QString &, const QString &) override
+    {
+        return nextFile(title);
+    }
+    QStringList OpenFiles(QWidget *, const QString &title, const QString &, const QString &) override
+    {
+        FileRequests.append(title);
+        return FilesAnswers.isEmpty() ? QStringList() : FilesAnswers.takeFirst();
+    }
+    QString SaveFile(QWidget *, const QString &title, const QString &, const QString &, const QString &) override
+    {
+        return nextFile(title);
+    }
+    QString ChooseFolder(QWidget *, const QString &title, const QString &) override { return nextFile(title); }
+
+private:
+    QString nextFile(const QString &title)
+    {
+        FileRequests.append(title);
+        return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+    }
+};
