@@ -240,10 +240,13 @@ QWidget *TForm1::buildLeftPanel()
     Button1 = makeButton(GroupBox1, "Button1", QStringLiteral("Trim All"));
     Button_regionbuild = makeButton(GroupBox1, "Button_regionbuild", QStringLiteral("Rebuild"));
     Button3 = makeButton(GroupBox1, "Button3", QStringLiteral("Tile Planner"));
-    g->addWidget(Button_delline, 5, 0, 1, 2);
-    g->addWidget(Button1, 5, 2);
-    g->addWidget(Button_regionbuild, 6, 0, 1, 2);
-    g->addWidget(Button3, 6, 2);
+    auto *cmds = new QGridLayout;
+    cmds->setSpacing(3);
+    cmds->addWidget(Button_delline, 0, 0);
+    cmds->addWidget(Button1, 0, 1);
+    cmds->addWidget(Button_regionbuild, 1, 0);
+    cmds->addWidget(Button3, 1, 1);
+    g->addLayout(cmds, 5, 0, 1, 3);
     dv->addWidget(GroupBox1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Mosaic"), TabItem1);
