@@ -1,7 +1,7 @@
 #include "AppHandler.h"
 
 #include "DialogSeam.h"
-#include "OOExtractFile2026.h"
+#include "PlatformException.h"
 #include "ooGlassCrack.h"
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -24,8 +24,8 @@ QString ExceptionMessage(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const TExtractError &x) {
-        return x.message;
+    } catch (const Exception &x) {
+        return x.Message();
     } catch (const TVectorFileError &x) {
         return x.message;
     } catch (const std::exception &x) {

@@ -13,8 +13,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// The text shown for an exception: the message of the engine's error records,
-// what() of a standard exception, a fixed text otherwise.
+// The text shown for an exception: the message of the platform's exceptions and
+// of the engine's error records, what() of a standard exception, a fixed text otherwise.
 QString ExceptionMessage(std::exception_ptr e);
 // Shows that message through the dialog seam.
 void ShowException(std::exception_ptr e);
