@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "OODrawing.h"
 
 #include <QMainWindow>
 #include <QPointF>
@@ -39,7 +40,7 @@ enum TmouseMode : uint8_t {
 struct TUIMode {
     int32_t LinePointType = 0;
     bool LineisArray = false;
-    // TODO: Ainfo (TarrayInfo) once the working line's array record exists; nothing reads it.
+    TarrayInfo Ainfo{};  // never read or written
 };
 
 // Module state of the main window.
