@@ -37,7 +37,6 @@ inline void PrepareWindowTest()
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))            \
             qputenv("QT_QPA_PLATFORM", "offscreen");                   \
         TApplication app(argc, argv);                                  \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                       \
         TestClass tc;                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                     \
         return QTest::qExec(&tc, argc, argv);                          \
