@@ -1,5 +1,6 @@
 // Region build on a grid of crossing lines: junction queries through the end
 // index against the scan of every path, in the same run.
+#include "OODrawing.h"
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
 
@@ -12,49 +13,41 @@
 
 namespace {
 
-void AddPath(const std::vector<TPointF> &pts, bool border)
+TcrackPathA Straight(TPointF a, TPointF b)
 {
     TcrackPathA p = InitCrackPath();
-    p.ct = int32_t(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i)
-        p.pn[i].Pos = pts[i];
-    p.IsBorder = border;
-    p.Level = border ? 101 : 1;
-    AddCrackPath(p);
+    p.ct = 2;
+    p.pn[0].Pos = a;
+    p.pn[1].Pos = b;
+    return p;
 }
 
-// n horizontal and n vertical lines inside the 4000 x 4000 border, split at every
-// crossing so that pieces meet at shared ends; the border is split where the
-// lines end on it. Each piece between two crossings is cut into Chain paths.
-void MakeGrid(int n, int chain)
+// A fresh 4000 x 4000 drawing with n horizontal and n vertical lines drawn across
+// the whole picture and committed one by one, so that every crossing splits both
+// paths and the border is split where the lines cross it. Each vertical line is
+// drawn as Segments straight segments in a row, which leaves chains of paths
+// between the crossings.
+void MakeGrid(int n, int segments)
 {
-    CrackPaths.ct = 0;
+    NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
     const float lo = 50, hi = 3950;
     const float step = (hi - lo) / float(n + 1);
-    auto at = [&](int i) { return i == n + 1 ? hi : lo + float(i) * step; };
-    auto piece = [&](TPointF a, TPointF b, bool border) {
-        const int parts = border ? 1 : chain;
-        for (int k = 0; k < parts; ++k) {
-            const float t0 = float(k) / float(parts), t1 = float(k + 1) / float(parts);
-            const TPointF p0 = k == 0 ? a : TPointF(a.X + (b.X - a.X) * t0, a.Y + (b.Y - a.Y) * t0);
-            const TPointF p1 = k == parts - 1 ? b : TPointF(a.X + (b.X - a.X) * t1, a.Y + (b.Y - a.Y) * t1);
-            AddPath({p0, p1}, border);
+    for (int i = 1; i <= n; ++i) {
+        const float v = lo + float(i) * step;
+        CommitCrackPath(Straight({10, v}, {3990, v}));
+    }
+    std::vector<TcrackPathA> parts;
+    for (int i = 1; i <= n; ++i) {
+        // Off the grid's spacing, so that no joint falls on a crossing.
+        const float v = lo + float(i) * step + 0.37f * step;
+        parts.clear();
+        for (int k = 0; k < segments; ++k) {
+            const float y0 = 10 + 3980.0f * float(k) / float(segments);
+            const float y1 = k == segments - 1 ? 3990.0f : 10 + 3980.0f * float(k + 1) / float(segments);
+            parts.push_back(Straight({v, y0}, {v, y1}));
         }
-    };
-    // Border pieces clockwise, then the lines.
-    for (int j = 0; j <= n; ++j)
-        piece({at(j), lo}, {at(j + 1), lo}, true);
-    for (int j = 0; j <= n; ++j)
-        piece({hi, at(j)}, {hi, at(j + 1)}, true);
-    for (int j = n + 1; j > 0; --j)
-        piece({at(j), hi}, {at(j - 1), hi}, true);
-    for (int j = n + 1; j > 0; --j)
-        piece({lo, at(j)}, {lo, at(j - 1)}, true);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) {
-            piece({at(j), at(i)}, {at(j + 1), at(i)}, false);
-            piece({at(i), at(j)}, {at(i), at(j + 1)}, false);
-        }
+        CommitCrackPathSequence(parts.data(), int32_t(parts.size()));
+    }
 }
 
 // Both forms must give the same simple paths and regions, or the figures mean nothing.
@@ -84,9 +77,14 @@ void CheckSameResults()
 void BM_BuildRegions(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    const int chain = int(state.range(1));
+    const int segments = int(state.range(1));
     const bool indexed = state.range(2) != 0;
-    MakeGrid(n, chain);
+    static bool made = false;
+    if (!made) {
+        CreateDrawingObjects();
+        made = true;
+    }
+    MakeGrid(n, segments);
     if (indexed)
         CheckSameResults();
     for (auto _ : state)
@@ -96,13 +94,13 @@ void BM_BuildRegions(benchmark::State &state)
     state.SetLabel(indexed ? "end index" : "scan");
 }
 
-// Args: lines each way, paths per piece between crossings, index on/off.
-// 22 x 1 ~ 1100 paths; 49 x 1 ~ 5100 paths (more faces than the 1001 regions
-// that the group holds); 22 x 5 ~ 5200 paths whose 529 faces all fit.
+// Args: lines each way, segments per vertical line, index on/off.
+// 22 x 1: ~1200 paths; 48 x 1: ~5000 paths, more faces than the 1001 regions that
+// the group holds; 22 x 190: ~5300 paths whose 529 faces all fit.
 BENCHMARK(BM_BuildRegions)
     ->Args({22, 1, 0})->Args({22, 1, 1})
-    ->Args({49, 1, 0})->Args({49, 1, 1})
-    ->Args({22, 5, 0})->Args({22, 5, 1})
+    ->Args({48, 1, 0})->Args({48, 1, 1})
+    ->Args({22, 190, 0})->Args({22, 190, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -827,3 +827,115 @@ TEST(Regions, ClearRegionGroupsEmptiesBoth)
     EXPECT_EQ(SimplePaths.ct, 0);
     EXPECT_EQ(Regions.CT, 0);
 }
+
+namespace {
+
+TcrackPathA Straight(TPointF a, TPointF b)
+{
+    TcrackPathA p = InitCrackPath();
+    p.ct = 2;
+    p.pn[0].Pos = a;
+    p.pn[1].Pos = b;
+    return p;
+}
+
+// Where two segments' lines cross, when they do inside both.
+bool Crossing(const Seg &s, const Seg &u, double &x, double &y)
+{
+    const double rx = double(s.b.X) - s.a.X, ry = double(s.b.Y) - s.a.Y;
+    const double qx = double(u.b.X) - u.a.X, qy = double(u.b.Y) - u.a.Y;
+    const double den = rx * qy - ry * qx;
+    if (den == 0)
+        return false;
+    const double wx = double(u.a.X) - s.a.X, wy = double(u.a.Y) - s.a.Y;
+    const double t1 = (wx * qy - wy * qx) / den, t2 = (wx * ry - wy * rx) / den;
+    x = s.a.X + t1 * rx;
+    y = s.a.Y + t1 * ry;
+    return t1 > 0 && t1 < 1 && t2 > 0 && t2 < 1;
+}
+
+}  // namespace
+
+TEST(Regions, CommittedLineAcrossTheRectangle)
+{
+    CreateDrawingObjects();
+    NewProject(QStringLiteral("t"), 2000, 2000, 50.8f);
+    ASSERT_TRUE(CommitCrackPath(Straight({1000, 10}, {1000, 1990})));
+    ASSERT_EQ(CrackPaths.ct, 9) << "the line in three, both border paths in two";
+    BuildBothWays();
+    ASSERT_EQ(Regions.CT, 2);
+    int singles = 0;
+    for (int i = 0; i < SimplePaths.ct; ++i)
+        if (SimplePaths.sp[i].IsSingleHead) {
+            ++singles;
+            EXPECT_FALSE(SimplePaths.sp[i].isborder);
+            const float y = std::min(SimplePaths.sp[i].P0.Y, SimplePaths.sp[i].P1.Y);
+            EXPECT_TRUE(y == 10.0f || y > 1900) << "an outer piece of the line";
+        }
+    EXPECT_EQ(singles, 2);
+    const int left = FindRegionAt(TPointF(500, 1000)), right = FindRegionAt(TPointF(1500, 1000));
+    EXPECT_GE(left, 0);
+    EXPECT_GE(right, 0);
+    EXPECT_NE(left, right);
+    EXPECT_NEAR(SignedArea(Regions.GP[left]), 950.0 * 1900.0, 1.0);
+    EXPECT_NEAR(SignedArea(Regions.GP[right]), 950.0 * 1900.0, 1.0);
+}
+
+// Lines drawn across the whole picture and committed one by one: the regions are
+// the faces inside the border, counted by Euler's formula over the paths that are
+// not single heads, and they tile the border rectangle.
+TEST(Regions, CommittedDrawingsTileTheBorderRectangle)
+{
+    const float W = 1800, H = 1400;
+    CreateDrawingObjects();
+    for (uint32_t seed : {11u, 12u, 13u}) {
+        SCOPED_TRACE(seed);
+        NewProject(QStringLiteral("t"), int(W), int(H), 50.8f);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> ux(100, W - 100), uy(100, H - 100);
+        std::vector<Seg> lines;
+        int tries = 0;
+        while (lines.size() < 8 + seed % 5 && ++tries < 1000) {
+            const Seg s = rng() % 2 ? Seg{{ux(rng), 20}, {ux(rng), H - 20}, false}
+                                    : Seg{{20, uy(rng)}, {W - 20, uy(rng)}, false};
+            // Keep crossings well inside the border, so every face lies within it.
+            bool ok = true;
+            for (const Seg &o : lines) {
+                double x, y;
+                if (Crossing(s, o, x, y) && (x < 60 || x > W - 60 || y < 60 || y > H - 60))
+                    ok = false;
+            }
+            if (!ok)
+                continue;
+            lines.push_back(s);
+            ASSERT_TRUE(CommitCrackPath(Straight(s.a, s.b)));
+        }
+        BuildBothWays();
+
+        int edges = 0;
+        std::set<std::pair<float, float>> vertices;
+        for (int i = 0; i < SimplePaths.ct; ++i) {
+            if (SimplePaths.sp[i].IsSingleHead)
+                continue;
+            ++edges;
+            vertices.insert({SimplePaths.sp[i].P0.X, SimplePaths.sp[i].P0.Y});
+            vertices.insert({SimplePaths.sp[i].P1.X, SimplePaths.sp[i].P1.Y});
+        }
+        ASSERT_EQ(Regions.CT, edges - int(vertices.size()) + 1);
+        double total = 0;
+        for (int i = 0; i < Regions.CT; ++i) {
+            EXPECT_GT(SignedArea(Regions.GP[i]), 0);
+            total += SignedArea(Regions.GP[i]);
+        }
+        EXPECT_NEAR(total, double(W - 100) * (H - 100), 2.0);
+        // Points away from the lines lie in exactly one region.
+        std::mt19937 pick(seed);
+        for (int k = 0; k < 400; ++k) {
+            const TPointF p(50.5f + float(pick() % 1699), 50.5f + float(pick() % 1299));
+            int containing = 0;
+            for (int i = 0; i < Regions.CT; ++i)
+                containing += PointInGiantPoly(p, Regions.GP[i]);
+            EXPECT_EQ(containing, 1) << p.X << "," << p.Y;
+        }
+    }
+}
