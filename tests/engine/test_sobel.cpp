@@ -166,17 +166,20 @@ TEST(Sobel, FastMatchesReference)
     const Case cases[] = {
         {3, 3, false, 100},    {4, 9, true, 100},    {9, 4, false, 0},     {17, 13, true, 2000},
         {64, 31, false, 100},  {101, 57, true, 4326}, {101, 57, true, 4325}, {333, 211, false, 300},
-        {640, 480, true, 100}, {97, 640, false, -1},  {1030, 300, false, 500},
+        {640, 480, true, 100}, {97, 640, false, -1},  {1030, 300, false, 500}, {1500, 700, false, 250},
     };
     for (const Case &c : cases) {
         const QImage src = RandomPicture(c.w, c.h, gen, c.extremes);
         QImage want = Filled(c.w, c.h, Cleared);
         SobelEdgesReference(src, want, c.threshold);
-        for (int threads : {1, 2, 3, 8}) {
-            QImage got = Filled(c.w, c.h, Cleared);
-            SobelEdgesThreads(src, got, c.threshold, threads);
-            ASSERT_EQ(got, want) << c.w << "x" << c.h << " threads " << threads;
-        }
+        for (int threads : {1, 2, 3, 8})
+            for (TSobelKernel k : {TSobelKernel::Auto, TSobelKernel::Scalar, TSobelKernel::Sse2, TSobelKernel::Avx2}) {
+                if (!SobelKernelAvailable(k))
+                    continue;
+                QImage got = Filled(c.w, c.h, Cleared);
+                SobelEdgesThreads(src, got, c.threshold, threads, k);
+                ASSERT_EQ(got, want) << c.w << "x" << c.h << " threads " << threads << " kernel " << int(k);
+            }
     }
 }
 
