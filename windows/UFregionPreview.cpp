@@ -1,5 +1,12 @@
 #include "UFregionPreview.h"
 
+#include "AppHandler.h"
+#include "Controls.h"
+#include "DialogSeam.h"
+#include "PictureFile.h"
+
+#include <QPushButton>
+
 TFormRegionPreview *FormRegionPreview = nullptr;
 
 TFormRegionPreview::TFormRegionPreview(QWidget *parent) : QWidget(parent)
@@ -7,4 +14,35 @@ TFormRegionPreview::TFormRegionPreview(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FormRegionPreview"));
     setWindowTitle(QStringLiteral("Region Preview"));
     resize(964, 779);
+
+    Image_regionpv = new TPictureBox(this);
+    Image_regionpv->setObjectName(QStringLiteral("Image_regionpv"));
+    Image_regionpv->setGeometry(8, 8, 800, 800);
+
+    ButtonSavepic = new QPushButton(QStringLiteral("Save Pic"), this);
+    ButtonSavepic->setObjectName(QStringLiteral("ButtonSavepic"));
+    ButtonSavepic->setGeometry(824, 8, 120, 30);
+    connect(ButtonSavepic, &QPushButton::clicked, this, [this] { RunGuarded([this] { ButtonSavepicClick(); }); });
+}
+
+void TFormRegionPreview::ButtonSavepicClick()
+{
+    // The save dialog of this window has no title, filter or default extension.
+    const QString name = Dialogs().SaveFile(this, QString(), QString(), QString(), QString());
+    if (name.isEmpty())
+        return;
+    SavePictureByExtension(Image_regionpv->Bitmap, name);
+}
+
+void TFormRegionPreview::showEvent(QShowEvent *event)
+{
+    // Centred on its owner the first time it shows.
+    if (!m_placed) {
+        m_placed = true;
+        if (QWidget *owner = parentWidget()) {
+            const QRect o = owner->frameGeometry();
+            move(o.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    QWidget::showEvent(event);
 }

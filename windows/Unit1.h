@@ -162,6 +162,17 @@ public:
     void Button_pointcheckClick();
     void Button_optionClick();
 
+    // ---- regcmd: region building and the drawing-wide commands (Unit1Commands.cpp) ----
+    // Traces all regions of the drawing and reports them in Memo1.
+    void BuildRegions();
+    // Bmp := the project's size in white, every region filled in a random opaque colour.
+    void DrawRegionPreview(QImage &Bmp);
+    // The completion of "Clear" answered Yes.
+    void ClearDrawingConfirmed();
+    // Branches every long path of levels 0 and 1 (reached from a disabled button only).
+    void AutoBreak();
+    // ---- end regcmd ----
+
     // Project and mosaic commands (Unit1Project.cpp).
     void BT_NewPrjClick();
     void BT_LoadClick();

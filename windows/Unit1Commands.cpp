@@ -2,13 +2,239 @@
 // and the display options.
 #include "Unit1.h"
 
-void TForm1::Button_clearClick() {}
-void TForm1::Button_LoadRegionClick() {}
-void TForm1::Button_SaveRegionClick() {}
-void TForm1::Button_dellineClick() {}
-void TForm1::Button1Click() {}
-void TForm1::Button_regionbuildClick() {}
-void TForm1::Button_savemosaicpicClick() {}
-void TForm1::Button_autobreakClick() {}
-void TForm1::Button_pointcheckClick() {}
-void TForm1::Button_optionClick() {}
+#include "DialogSeam.h"
+#include "FormUtils.h"
+#include "MemoSink.h"
+#include "PictureFile.h"
+#include "UFregionPreview.h"
+#include "ufOption.h"
+
+#include "OODrawing.h"
+#include "PlatformException.h"
+#include "Random.h"
+#include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+const QString VectorFilter = QStringLiteral("VectorFile (*.VLdata)");
+const QString MosaicPicFilter = QStringLiteral("PNG (*.png);;JPG (*.jpg);;BMP (*.bmp);;other (*.*)");
+
+int32_t crackPathCount() { return std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths); }
+int32_t simplePathCount() { return std::clamp<int32_t>(SimplePaths.ct, 0, MaxSimplePaths); }
+
+void redrawVectorLayer(TLayerImage *layer)
+{
+    if (layer->Bitmap.isNull())
+        return;  // no project yet: nothing to draw on
+    DrawCrackPaths(layer->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
+    layer->update();
+}
+}  // namespace
+
+// The region preview shown as a child of the main window and painted anew.
+static void showRegionPreview(TForm1 *form)
+{
+    ShowChildOf(FormRegionPreview, form);
+    form->DrawRegionPreview(FormRegionPreview->Image_regionpv->Bitmap);
+    FormRegionPreview->Image_regionpv->update();
+}
+
+void TForm1::BuildRegions()
+{
+    TMemoSink memo(Memo1);
+    BuildRegionsFromCrackPaths(&memo);
+}
+
+void TForm1::DrawRegionPreview(QImage &Bmp)
+{
+    const int w = Prjcfg.WidthPx;
+    const int h = Prjcfg.HeightPx;
+    if (w <= 0 || h <= 0) {
+        Bmp = QImage();
+        return;
+    }
+    QImage fresh(w, h, QImage::Format_ARGB32);
+    if (fresh.isNull())
+        throw Exception(QStringLiteral("A picture of %1 x %2 pixels could not be created.").arg(w).arg(h));
+    fresh.fill(0xFFFFFFFFu);
+    {
+        QPainter canvas(&fresh);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.setPen(Qt::NoPen);
+        canvas.setOpacity(1.0);
+        const int32_t n = std::clamp<int32_t>(Regions.CT, 0, MaxRegions);
+        for (int32_t i = 0; i < n; ++i) {
+            const TGiantPoly &poly = Regions.GP[i];
+            const int32_t ct = std::clamp<int32_t>(poly.ct, 0, MaxGiantPolyPoints);
+            const QRgb color = 0xFF000000u + QRgb(Random(0xFFFFFF));
+            QPolygonF points;
+            points.reserve(ct);
+            for (int32_t k = 0; k < ct; ++k)
+                points.append(poly.P[k].toQt());
+            canvas.setBrush(QColor::fromRgba(color));
+            canvas.drawPolygon(points, Qt::OddEvenFill);
+        }
+    }
+    Bmp = std::move(fresh);
+}
+
+// ---- Commands ----
+
+void TForm1::Button_clearClick()
+{
+    Dialogs().Confirm(QStringLiteral("Clear Vector Drawing?"), [this](bool yes) {
+        if (yes)
+            ClearDrawingConfirmed();
+    });
+}
+
+void TForm1::ClearDrawingConfirmed()
+{
+    ResetCrackPaths();
+    redrawVectorLayer(Image_vector);
+}
+
+void TForm1::Button_dellineClick()
+{
+    const int32_t n = crackPathCount();
+    if (n < 1)
+        return;
+    for (int32_t i = n - 1; i >= 0; --i)
+        if (CrackPaths.cp[i].Selected && !CrackPaths.cp[i].IsBorder)
+            DeleteCrackPath(i);
+    redrawVectorLayer(Image_vector);
+}
+
+void TForm1::Button1Click()
+{
+    BuildSimplePaths(SimplePaths);
+    MarkSingleHeads();
+    const int32_t n = std::min(simplePathCount(), crackPathCount());
+    for (int32_t i = 0; i < n; ++i)
+        CrackPaths.cp[i].IsSingle = SimplePaths.sp[i].IsSingleHead;
+    DisableSingleHeads();
+    for (int32_t i = n - 1; i >= 0; --i)
+        if (!SimplePaths.sp[i].enabled)
+            DeleteCrackPath(i);
+    // The paths that dangle now are marked, but neither disabled nor copied.
+    BuildSimplePaths(SimplePaths);
+    MarkSingleHeads();
+    redrawVectorLayer(Image_vector);
+}
+
+void TForm1::Button_regionbuildClick()
+{
+    BuildRegions();
+    showRegionPreview(this);
+}
+
+void TForm1::Button_SaveRegionClick()
+{
+    const QString name =
+        Dialogs().SaveFile(this, QStringLiteral("Save Vector Drawing"), QString(), VectorFilter, QStringLiteral("VLdata"));
+    if (name.isEmpty())
+        return;
+    SaveCrackPaths(CrackPaths, name);
+}
+
+void TForm1::Button_LoadRegionClick()
+{
+    const QString name = Dialogs().OpenFile(this, QStringLiteral("Open Vector Drawing"), QString(), VectorFilter);
+    if (name.isEmpty())
+        return;
+    // A refused file throws here, before anything changes.
+    LoadCrackPaths(CrackPaths, name);
+    redrawVectorLayer(Image_vector);
+    BuildRegions();
+    showRegionPreview(this);
+}
+
+void TForm1::Button_savemosaicpicClick()
+{
+    const QString name = Dialogs().SaveFile(this, QStringLiteral("Save Mosaic Picture"), QString(), MosaicPicFilter,
+                                            QStringLiteral("png"));
+    if (name.isEmpty())
+        return;
+    SavePictureByExtension(Image_mosaic->Bitmap, name);
+}
+
+void TForm1::Button_pointcheckClick()
+{
+    BuildSimplePaths(SimplePaths);
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto line = [&loc](int32_t id, const Tsimplepath &s) {
+        return QStringLiteral("%1 %2 %3 %4 %5 ")
+            .arg(loc.toString(id), loc.toString(double(s.P0.X), 'f', 6), loc.toString(double(s.P0.Y), 'f', 6),
+                 loc.toString(double(s.P1.X), 'f', 6), loc.toString(double(s.P1.Y), 'f', 6));
+    };
+    // Ends that nearly, but not exactly, meet.
+    const auto nearMiss = [](TPointF a, TPointF b) {
+        const double d = std::hypot(double(a.X) - double(b.X), double(a.Y) - double(b.Y));
+        return d < 0.01 && d > 1e-9;
+    };
+    const int32_t n = simplePathCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const Tsimplepath &a = SimplePaths.sp[i];
+        for (int32_t j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            const Tsimplepath &b = SimplePaths.sp[j];
+            if (nearMiss(a.P0, b.P0) || nearMiss(a.P0, b.P1) || nearMiss(a.P1, b.P0) || nearMiss(a.P1, b.P1)) {
+                Memo1->appendPlainText(line(i, a));
+                Memo1->appendPlainText(line(j, b));
+            }
+        }
+    }
+}
+
+void TForm1::Button_autobreakClick()
+{
+    AutoBreak();
+}
+
+void TForm1::AutoBreak()
+{
+    constexpr double HalfPi = std::numbers::pi / 2.0;
+    for (int32_t level = 0; level <= 1; ++level) {
+        const int32_t existing = crackPathCount();
+        for (int32_t i = 0; i < existing; ++i) {
+            if (CrackPaths.cp[i].Level != level || CrackPaths.cp[i].ct < 11)
+                continue;
+            // Two branches and two pieces are appended; a drawing without room
+            // for all four is left as it is.
+            if (crackPathCount() + 4 > MaxCrackPaths)
+                return;
+            const int32_t ct = std::min<int32_t>(CrackPaths.cp[i].ct, MaxPathNodes);
+            const int32_t a = ct / 3;
+            const int32_t b = (2 * ct) / 3;
+            const int32_t r = Random(100);
+            const Tpathnode na = CrackPaths.cp[i].pn[a];
+            const Tpathnode nb = CrackPaths.cp[i].pn[b];
+            const double da = r < 51 ? na.Dir - HalfPi : na.Dir + HalfPi;
+            const double db = r < 51 ? nb.Dir + HalfPi : nb.Dir - HalfPi;
+
+            AddCrackPath(GrowCrackPath(na.Pos, level + 1, CrackPaths.ct, float(da), 500.0f));
+            AddCrackPath(GrowCrackPath(nb.Pos, level + 1, CrackPaths.ct, float(db), 500.0f));
+            const TcrackPathA &path = CrackPaths.cp[i];
+            AddCrackPath(SubCrackPath(path, a, b));
+            AddCrackPath(SubCrackPath(path, b, ct - 1));
+
+            CrackPaths.cp[i].ct = a + 1;
+            CrackPaths.cp[i].Level += 1;
+        }
+    }
+}
+
+void TForm1::Button_optionClick()
+{
+    ShowChildOf(formoption, this);
+}

@@ -1,0 +1,31 @@
+#include "PictureFile.h"
+
+#include "PlatformException.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+
+void SavePictureByExtension(const QImage &Bmp, const QString &FileName)
+{
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    const QByteArray format = suffix.toLatin1();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        throw Exception(QStringLiteral("Pictures cannot be written as \"%1\" files: %2")
+                            .arg(suffix.isEmpty() ? QStringLiteral("(no extension)") : suffix, FileName));
+    if (Bmp.isNull())
+        throw Exception(QStringLiteral("There is no picture to write to %1.").arg(FileName));
+
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+    QImageWriter writer(&file, format);
+    if (!writer.write(Bmp)) {
+        file.cancelWriting();
+        throw Exception(QStringLiteral("The picture could not be written to %1: %2")
+                            .arg(FileName, writer.errorString()));
+    }
+    if (!file.commit())
+        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
+}
