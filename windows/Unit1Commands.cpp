@@ -116,7 +116,10 @@ void TForm1::Button_dellineClick()
 void TForm1::Button1Click()
 {
     BuildSimplePaths(SimplePaths);
-    MarkSingleHeads();
+    {
+        const TSimplePathEnds ends(SimplePaths);
+        MarkSingleHeads(&ends);
+    }
     const int32_t n = std::min(simplePathCount(), crackPathCount());
     for (int32_t i = 0; i < n; ++i)
         CrackPaths.cp[i].IsSingle = SimplePaths.sp[i].IsSingleHead;
@@ -126,7 +129,8 @@ void TForm1::Button1Click()
             DeleteCrackPath(i);
     // The paths that dangle now are marked, but neither disabled nor copied.
     BuildSimplePaths(SimplePaths);
-    MarkSingleHeads();
+    const TSimplePathEnds ends(SimplePaths);
+    MarkSingleHeads(&ends);
     redrawVectorLayer(Image_vector);
 }
 

@@ -43,6 +43,9 @@ TFormMag::TFormMag(QWidget *parent) : QWidget(parent)
     Image_mag = new TLayerImage(ground);
     Image_mag->setObjectName(QStringLiteral("Image_mag"));
     Image_mag->SetUnitSize(800.0f, 800.0f);
+    // Ready for the magnifier pen before "Button1" is ever pressed.
+    Image_mag->Bitmap = QImage(MagBitmapSize, MagBitmapSize, QImage::Format_ARGB32);
+    Image_mag->Bitmap.fill(0u);
 
     Button1 = new QPushButton(QStringLiteral("Button1"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -89,6 +89,9 @@ private slots:
         QCOMPARE(FormMag->windowTitle(), QStringLiteral("Form3"));
         QCOMPARE(FormMag->size(), QSize(1046, 805));
         QCOMPARE(FormMag->Image_mag->size(), QSize(800, 800));
+        // A transparent picture to draw on from the start.
+        QCOMPARE(FormMag->Image_mag->Bitmap.size(), QSize(2000, 2000));
+        QCOMPARE(FormMag->Image_mag->Bitmap.pixel(0, 0), 0u);
         QCOMPARE(FormMag->Button1->text(), QStringLiteral("Button1"));
         QCOMPARE(FormMag->NumberBoxscale->value(), 2.0);
         QCOMPARE(FormMag->NumberBoxx->value(), 0.0);
