@@ -1,6 +1,7 @@
 #include "Uoosobel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <system_error>
@@ -317,8 +318,15 @@ Kernel PickKernel(TSobelKernel k)
     return {};
 }
 
-// Rows y0 .. y1 of the destination.
-void EdgeBand(const SobelJob &job, Kernel k, int y0, int y1)
+// Rows are handed out in chunks from a shared counter, so that a thread that
+// gets less of the processor (a loaded machine) simply takes fewer chunks.
+struct BandQueue {
+    int rows = 0;   // rows 1 .. rows are written
+    int chunk = 1;  // rows per chunk
+    std::atomic<int> next{0};
+};
+
+void EdgeWorker(const SobelJob &job, Kernel k, BandQueue &q)
 {
     ClearUpperState();
     Planes pl;
@@ -328,17 +336,24 @@ void EdgeBand(const SobelJob &job, Kernel k, int y0, int y1)
         const int slot = y % 3;
         k.split(job.src + y * job.srcStride, job.W, pl.at(slot, 0), pl.at(slot, 1), pl.at(slot, 2));
     };
-    split(y0 - 1);
-    split(y0);
-    for (int y = y0; y <= y1; ++y) {
-        split(y + 1);
-        RowView v;
-        for (int ch = 0; ch < 3; ++ch) {
-            v.t[ch] = pl.at((y - 1) % 3, ch);
-            v.m[ch] = pl.at(y % 3, ch);
-            v.b[ch] = pl.at((y + 1) % 3, ch);
+    for (;;) {
+        const int i = q.next.fetch_add(1, std::memory_order_relaxed);
+        const int y0 = 1 + i * q.chunk;
+        if (y0 > q.rows)
+            break;
+        const int y1 = std::min(q.rows, y0 + q.chunk - 1);
+        split(y0 - 1);
+        split(y0);
+        for (int y = y0; y <= y1; ++y) {
+            split(y + 1);
+            RowView v;
+            for (int ch = 0; ch < 3; ++ch) {
+                v.t[ch] = pl.at((y - 1) % 3, ch);
+                v.m[ch] = pl.at(y % 3, ch);
+                v.b[ch] = pl.at((y + 1) % 3, ch);
+            }
+            k.row(v, job.dst + y * job.dstStride, job.xLast, job.threshold);
         }
-        k.row(v, job.dst + y * job.dstStride, job.xLast, job.threshold);
     }
 }
 
@@ -410,23 +425,20 @@ void SobelEdgesThreads(const QImage &Src, QImage &Dst, int32_t threshold, int Th
     constexpr qsizetype MinPixelsPerThread = 256 * 1024;
     const qsizetype byWork = std::max<qsizetype>(1, qsizetype(rows) * job.W / MinPixelsPerThread);
     const int n = int(std::clamp<qsizetype>(std::min<qsizetype>(Threads, byWork), 1, rows));
+    BandQueue q;
+    q.rows = rows;
+    // About eight chunks per thread; each chunk splits two rows more than it writes.
+    q.chunk = n == 1 ? rows : std::max(16, rows / (n * 8));
     std::vector<std::thread> workers;
     workers.reserve(n - 1);
-    int y = 1;
-    for (int i = 0; i < n; ++i) {
-        const int count = rows / n + (i < rows % n ? 1 : 0);
-        const int y0 = y, y1 = y + count - 1;
-        y += count;
-        if (i + 1 < n) {
-            try {
-                workers.emplace_back(EdgeBand, std::cref(job), k, y0, y1);
-                continue;
-            } catch (const std::system_error &) {
-                // no thread to be had: this band runs here
-            }
+    for (int i = 1; i < n; ++i) {
+        try {
+            workers.emplace_back(EdgeWorker, std::cref(job), k, std::ref(q));
+        } catch (const std::system_error &) {
+            break;  // fewer helpers: the others take their chunks
         }
-        EdgeBand(job, k, y0, y1);
     }
+    EdgeWorker(job, k, q);
     for (auto &w : workers)
         w.join();
 }

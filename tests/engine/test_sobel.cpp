@@ -167,6 +167,7 @@ TEST(Sobel, FastMatchesReference)
         {3, 3, false, 100},    {4, 9, true, 100},    {9, 4, false, 0},     {17, 13, true, 2000},
         {64, 31, false, 100},  {101, 57, true, 4326}, {101, 57, true, 4325}, {333, 211, false, 300},
         {640, 480, true, 100}, {97, 640, false, -1},  {1030, 300, false, 500}, {1500, 700, false, 250},
+        {2100, 1003, true, 1000},  // large enough for eight threads
     };
     for (const Case &c : cases) {
         const QImage src = RandomPicture(c.w, c.h, gen, c.extremes);
