@@ -1,10 +1,33 @@
 // The main window's project commands and the buttons that open the mosaic windows.
 #include "Unit1.h"
 
-void TForm1::BT_NewPrjClick() {}
+#include "DialogSeam.h"
+#include "FormUtils.h"
+#include "ufMainCrop.h"
+#include "ufNewProject.h"
+
+#include "OODrawing.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+
+void TForm1::BT_NewPrjClick()
+{
+    Fnewproject->Label_screenppi->setText(ScreenPPIText(DrawingPPI));
+    Fnewproject->SpinBox_PPI->setValue(double(DrawingPPI));
+    ShowChildOf(Fnewproject, this);
+}
 void TForm1::BT_LoadClick() {}
 void TForm1::BT_SaveClick() {}
-void TForm1::bt_loadImageRefClick() {}
+void TForm1::bt_loadImageRefClick()
+{
+    if (!ProjectOpen) {
+        Dialogs().ShowMessage(QStringLiteral("Create new project first."));
+        return;
+    }
+    fmaincrop->lb_prjsize->setText(ProjectSizeText(Prjcfg.WidthPx, Prjcfg.HeightPx));
+    ShowChildOf(fmaincrop, this);
+}
 void TForm1::Button3Click() {}
 void TForm1::Button_mrenderClick() {}
 void TForm1::ButtonTilemosaicClick() {}
