@@ -198,4 +198,30 @@ private:
     QPointF m_viewportPos;
 };
 
+// ---- Pen tools and line commits (Unit1Pen.cpp, Unit1Commit.cpp) ----
+class QPainter;
+class Tooline;
+struct TPointF;
+
+// State of the pen tools between mouse events.
+extern TPointF PanOffset;     // how far the running Ctrl-drag has moved the working lines
+extern bool Panning;          // a Ctrl-drag is under way
+extern bool DraggingCP;       // a control point of WorkLine is being dragged
+extern TPointF MouseDownPos;  // where the drag or the move started
+extern bool WorkLine2Shown;   // the pointer has moved over the paint box: WorkLine2 is painted
+
+// The guide figure over the drawing: quarter lines, four nested ellipses and
+// sixteen rays from the centre; drawn for Style 10 only.
+void DrawOverlays(QPainter &Canvas, int Style);
+
+// Commit a spline, closed spline, ellipse or tear (CommitCurveLine) or a
+// polyline or polygon (CommitPolyLine) into CrackPaths, cut at every crossing.
+// False when nothing was committed: fewer than 2 control points, or no room in
+// the drawing (then a message is shown and the drawing is exactly as it was).
+bool CommitCurveLine(const Tooline &line);
+bool CommitPolyLine(const Tooline &line);
+// Rewrites line as a random tear from Start heading towards Target.
+void GenerateTearPath(Tooline &line, TPointF Start, TPointF Target);
+// ---- end of pen tools and line commits ----
+
 extern TForm1 *Form1;

@@ -295,16 +295,17 @@ private slots:
         auto near = [](QRgb c, double r, double g, double b) {
             return qAbs(qRed(c) - r) <= 3 && qAbs(qGreen(c) - g) <= 3 && qAbs(qBlue(c) - b) <= 3;
         };
+        // (1100, 1060) lies clear of the guide figure that the paint box draws.
         // Before a slider moves the reference layer shows at one half.
-        QRgb c = composedAt(Form1, 1000, 1000);
+        QRgb c = composedAt(Form1, 1100, 1060);
         QVERIFY2(near(c, (255 + bg.red()) / 2.0, bg.green() / 2.0, bg.blue() / 2.0), qPrintable(QString::number(c, 16)));
         Form1->TrackBar_refOp->SetValue(0);
         QCOMPARE(Form1->Image_Ref->Opacity(), 0.0f);
-        c = composedAt(Form1, 1000, 1000);
+        c = composedAt(Form1, 1100, 1060);
         QVERIFY2(near(c, bg.red(), bg.green(), bg.blue()), qPrintable(QString::number(c, 16)));
         Form1->TrackBar_refOp->SetValue(100);
         QCOMPARE(Form1->Image_Ref->Opacity(), 1.0f);
-        c = composedAt(Form1, 1000, 1000);
+        c = composedAt(Form1, 1100, 1060);
         QVERIFY2(near(c, 255, 0, 0), qPrintable(QString::number(c, 16)));
 
         Form1->TrackBar_sobelOp->SetValue(35);

@@ -1,0 +1,548 @@
+// The pen tools driven through the paint box with real mouse events: points,
+// snapping, drags, commits with their cuts, keys, wheel and the magnifier list.
+#include "WindowTestSupport.h"
+
+#include "Startup.h"
+#include "Unit1.h"
+
+#include "OOBasic2026.h"
+#include "OODrawing.h"
+#include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
+#include "Random.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+QWidget *Box() { return Form1->PaintBox1; }
+
+void click(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {})
+{
+    QTest::mouseClick(Box(), b, m, p);
+}
+
+void rightClick(QPoint p = QPoint(1000, 1800)) { click(p, Qt::RightButton); }
+
+// A pointer move with no button held.
+void hover(QPoint p)
+{
+    QMouseEvent me(QEvent::MouseMove, QPointF(p), Box()->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(Box(), &me);
+}
+
+void wheel(int delta)
+{
+    const QPointF at(500, 500);
+    QWheelEvent we(at, Box()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Box(), &we);
+}
+
+// Clicks every point (moving to it first, as a hand would).
+void draw(std::initializer_list<QPoint> points)
+{
+    for (const QPoint &p : points) {
+        hover(p);
+        click(p);
+    }
+}
+
+TPointF P(float x, float y) { return TPointF(x, y); }
+bool Exactly(TPointF a, TPointF b) { return a.X == b.X && a.Y == b.Y; }
+bool Near(TPointF a, TPointF b, float tol = 0.01f) { return std::hypot(a.X - b.X, a.Y - b.Y) <= tol; }
+const TcrackPathA &Path(int i) { return CrackPaths.cp[i]; }
+TPointF First(int i) { return Path(i).pn[0].Pos; }
+TPointF Last(int i) { return Path(i).pn[Path(i).ct - 1].Pos; }
+
+bool EnergiesAre1000(int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        for (int k = 0; k < Path(i).ct; ++k)
+            if (Path(i).pn[k].Energy != 1000.0f)
+                return false;
+    return true;
+}
+
+// A straight path committed with the 2-point spline pen.
+void straight(QPoint a, QPoint b)
+{
+    Form1->SpeedButton_spline->click();
+    draw({a, b});
+    rightClick();
+}
+}  // namespace
+
+class TestPenTools : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        PrepareWindowTest();
+        CreateAllWindows();
+        Form1->show();
+        QVERIFY(ProjectOpen);
+    }
+
+    void init()
+    {
+        NewProject(QStringLiteral("untitled"), 2000, 2000, DrawingPPI);
+        Form1->SetupLayers();
+        UIMode.LinePointType = 0;
+        TestDialogs().Messages.clear();
+        Form1->SpeedButton_spline->click();
+        QCOMPARE(CrackPaths.ct, 4);
+    }
+
+    void splineOfFivePointsBecomesOnePathOf100Nodes()
+    {
+        draw({{300, 400}, {500, 600}, {700, 500}, {900, 700}, {1100, 600}});
+        QCOMPARE(WorkLine->cpcount, 5);
+        rightClick();
+        QCOMPARE(CrackPaths.ct, 5);
+        const TcrackPathA &p = Path(4);
+        QCOMPARE(p.ct, 100);
+        QCOMPARE(p.Level, 0);
+        QCOMPARE(p.cpid, 4);
+        QVERIFY(!p.IsBorder);
+        QVERIFY(Exactly(p.pn[0].Pos, P(300, 400)));
+        QVERIFY(Exactly(p.pn[99].Pos, P(1100, 600)));
+        QCOMPARE(p.pn[99].Dir, p.pn[98].Dir);
+        QVERIFY(EnergiesAre1000(4, 5));
+        QCOMPARE(WorkLine->cpcount, 0);
+        QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:5, Region Count:0, Cell Count:0"));
+    }
+
+    void rightClickOnOnePointDiscardsIt()
+    {
+        draw({{500, 500}});
+        rightClick();
+        QCOMPARE(WorkLine->cpcount, 0);
+        QCOMPARE(CrackPaths.ct, 4);
+        Form1->Label_countinfo->clear();
+        rightClick();  // an empty line: nothing, but the counts are shown
+        QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:4, Region Count:0, Cell Count:0"));
+    }
+
+    void twoPointSplineAcrossStraightPathGivesFourPieces()
+    {
+        straight({300, 1000}, {1700, 1000});
+        QCOMPARE(CrackPaths.ct, 5);
+        QCOMPARE(Path(4).pn[0].Dir, float(std::atan2(0.0, -1400.0)));
+        straight({1000, 500}, {1000, 1500});
+        QCOMPARE(CrackPaths.ct, 8);
+        const TPointF x = P(1000, 1000);
+        QVERIFY(Exactly(First(4), P(300, 1000)) && Near(Last(4), x));
+        QVERIFY(Exactly(First(5), P(1000, 500)) && Near(Last(5), x));
+        QVERIFY(Near(First(6), x) && Exactly(Last(6), P(1700, 1000)));
+        QVERIFY(Near(First(7), x) && Exactly(Last(7), P(1000, 1500)));
+        for (int i = 4; i < 8; ++i) {
+            QCOMPARE(Path(i).Level, 1);
+            QCOMPARE(Path(i).cpid, i);
+            QCOMPARE(Path(i).ct, 2);
+            QVERIFY(!Path(i).IsBorder);
+        }
+        QVERIFY(EnergiesAre1000(4, 8));
+    }
+
+    void polylineOfThreePointsGivesTwoPathsMeetingExactly()
+    {
+        Form1->SpeedButton_polyline->click();
+        draw({{300, 300}, {600, 400}, {900, 300}});
+        rightClick();
+        QCOMPARE(CrackPaths.ct, 6);
+        QCOMPARE(Path(4).ct, 2);
+        QCOMPARE(Path(5).ct, 2);
+        QVERIFY(Exactly(Last(4), First(5)));
+        QVERIFY(Exactly(First(4), P(300, 300)));
+        QVERIFY(Exactly(Last(5), P(900, 300)));
+        QCOMPARE(Path(4).Level, 0);
+        QCOMPARE(Path(5).Level, 0);
+        // Directions point back along the line; the last point repeats the one before.
+        QCOMPARE(Path(5).pn[1].Dir, Path(5).pn[0].Dir);
+        QCOMPARE(Path(4).pn[0].Dir, float(std::atan2(-100.0, -300.0)));
+        QVERIFY(EnergiesAre1000(4, 6));
+    }
+
+    void polygonOfFourGivesClosedRing()
+    {
+        Form1->SpeedButton_polygon->click();
+        draw({{400, 400}, {800, 400}, {800, 800}, {400, 800}});
+        rightClick();
+        QCOMPARE(CrackPaths.ct, 8);
+        for (int k = 0; k < 4; ++k) {
+            const int i = 4 + k, next = 4 + (k + 1) % 4;
+            QCOMPARE(Path(i).ct, 2);
+            QCOMPARE(Path(i).Level, 0);
+            QVERIFY(Exactly(Last(i), First(next)));
+        }
+        // The closing node points from the first corner back to the last.
+        QCOMPARE(Path(7).pn[1].Dir, float(std::atan2(400.0, 0.0)));
+    }
+
+    void polylineCrossingItself()
+    {
+        Form1->SpeedButton_polyline->click();
+        draw({{300, 300}, {900, 300}, {900, 600}, {600, 100}});
+        rightClick();
+        // First segment cut by the third: 3 segments + 2 pieces.
+        QCOMPARE(CrackPaths.ct, 9);
+        QVERIFY(Exactly(First(4), P(300, 300)));
+        QVERIFY(Near(Last(4), P(720, 300)));
+        QVERIFY(Near(Last(6), P(720, 300)));
+        QVERIFY(Near(First(8), P(720, 300)));
+        QVERIFY(Exactly(Last(8), P(600, 100)));
+    }
+
+    void circleAcrossLineGivesThreeAndThreePieces()
+    {
+        straight({200, 1100}, {1800, 1100});
+        Form1->SpeedButton_Ellipse->click();
+        draw({{1000, 1000}});
+        hover({1300, 1000});
+        QCOMPARE(WorkLine2->cpcount, 2);
+        rightClick();
+        QCOMPARE(WorkLine->cpcount, 0);
+        QCOMPARE(WorkLine2->cpcount, 0);
+        QCOMPARE(CrackPaths.ct, 10);
+        const float dx = std::sqrt(300.0f * 300.0f - 100.0f * 100.0f);
+        const TPointF left = P(1000 - dx, 1100), right = P(1000 + dx, 1100);
+        // The line: its start to the left crossing, right crossing to its end, between them.
+        QVERIFY(Near(Last(4), left, 0.5f));
+        QVERIFY(Near(First(6), right, 0.5f) && Exactly(Last(6), P(1800, 1100)));
+        QVERIFY(Near(First(7), left, 0.5f) && Near(Last(7), right, 0.5f));
+        // The circle: starts and ends at its start point, cut at both crossings.
+        QVERIFY(Exactly(Last(5), First(9)));
+        QVERIFY(Exactly(Last(9), First(8)));
+        QVERIFY(Near(Last(8), First(5), 0.01f));
+        QVERIFY(Near(First(5), P(1000, 1300), 0.01f));
+        int circleNodes = 0;
+        for (int i : {5, 8, 9})
+            circleNodes += Path(i).ct;
+        QCOMPARE(circleNodes, 125 + 4);  // each cut adds the crossing to both halves
+        QVERIFY(EnergiesAre1000(5, 6));
+    }
+
+    void closedSplineOfFourPointsIsClosed()
+    {
+        Form1->SpeedButton_spregion->click();
+        draw({{400, 400}, {800, 400}, {800, 800}, {400, 800}});
+        rightClick();
+        QCOMPARE(CrackPaths.ct, 5);
+        QCOMPARE(Path(4).ct, 100);
+        QVERIFY(Near(Last(4), First(4), 0.01f));
+    }
+
+    void snapping_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("snaps");
+        QTest::newRow("19 below") << QPoint(300, 1019) << true;
+        QTest::newRow("20 below") << QPoint(300, 1020) << false;
+        QTest::newRow("20 on a slant") << QPoint(312, 1016) << false;
+        QTest::newRow("17 on a slant") << QPoint(312, 1012) << true;
+    }
+
+    void snapping()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, snaps);
+        straight({300, 1000}, {1700, 1000});
+        Form1->SpeedButton_polyline->click();
+        draw({at});
+        QCOMPARE(WorkLine->cpcount, 1);
+        const TPointF expected = snaps ? P(300, 1000) : P(at.x(), at.y());
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, expected));
+        // The preview snaps the same way.
+        hover(at + QPoint(1400, 0));
+        QCOMPARE(WorkLine2->cpcount, 2);
+        QVERIFY(Exactly(WorkLine2->data.CP[1].Pos, snaps ? P(1700, 1000) : P(at.x() + 1400, at.y())));
+    }
+
+    void snappedPolylineIsNotCutAtTheSharedEnd()
+    {
+        straight({300, 1000}, {1700, 1000});
+        Form1->SpeedButton_polyline->click();
+        draw({{1710, 1005}, {1700, 1400}});
+        rightClick();
+        QCOMPARE(CrackPaths.ct, 6);
+        QVERIFY(Exactly(First(5), Last(4)));
+        QCOMPARE(Path(4).Level, 0);
+    }
+
+    void clickNearControlPointDragsIt()
+    {
+        draw({{400, 400}, {800, 400}});
+        QTest::mousePress(Box(), Qt::LeftButton, {}, QPoint(810, 410));
+        QVERIFY(DraggingCP);
+        QTest::mouseMove(Box(), QPoint(900, 600));
+        QTest::mouseRelease(Box(), Qt::LeftButton, {}, QPoint(900, 600));
+        QCOMPARE(WorkLine->cpcount, 2);
+        QVERIFY(Exactly(WorkLine->data.CP[1].Pos, P(900, 600)));
+        QVERIFY(!DraggingCP);
+        QCOMPARE(WorkLine->data.BaseWidth, DisplayOption.CrackPathDrawSize);
+        QCOMPARE(WorkLine->data.HeadPct, 0.1f);
+    }
+
+    void ctrlDragMovesBothWorkingLines()
+    {
+        draw({{400, 400}, {600, 400}});
+        hover({800, 500});
+        QCOMPARE(WorkLine2->cpcount, 3);
+        QTest::mousePress(Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(1000, 1000));
+        QVERIFY(Panning);
+        QTest::mouseMove(Box(), QPoint(1100, 1050));
+        QVERIFY(Exactly(PanOffset, P(100, 50)));
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(400, 400)));  // shown shifted, not yet moved
+        QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(1100, 1050));
+        QVERIFY(!Panning);
+        QVERIFY(Exactly(PanOffset, P(0, 0)));
+        QCOMPARE(WorkLine->cpcount, 2);
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(500, 450)));
+        QVERIFY(Exactly(WorkLine->data.CP[1].Pos, P(700, 450)));
+        QVERIFY(Exactly(WorkLine2->data.CP[2].Pos, P(900, 550)));
+        QCOMPARE(CrackPaths.ct, 4);
+    }
+
+    void deleteRemovesTheFirstControlPoint()
+    {
+        draw({{400, 400}, {600, 400}, {800, 400}});
+        QTest::keyClick(Form1, Qt::Key_Delete);
+        QCOMPARE(WorkLine->cpcount, 2);
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(600, 400)));
+        QVERIFY(Exactly(WorkLine->data.CP[1].Pos, P(800, 400)));
+        QTest::keyClick(Form1, Qt::Key_Delete);
+        QTest::keyClick(Form1, Qt::Key_Delete);
+        QCOMPARE(WorkLine->cpcount, 0);
+        QTest::keyClick(Form1, Qt::Key_Delete);
+        QCOMPARE(WorkLine->cpcount, 0);
+    }
+
+    void escapeAndOptionKeys()
+    {
+        draw({{400, 400}, {600, 400}});
+        hover({700, 700});
+        QTest::keyClick(Form1, Qt::Key_Escape);
+        QCOMPARE(WorkLine->cpcount, 0);
+        QCOMPARE(WorkLine2->cpcount, 0);
+
+        const bool array = UIMode.LineisArray;
+        QTest::keyClick(Form1, Qt::Key_A);
+        QCOMPARE(UIMode.LineisArray, !array);
+        QCOMPARE(WorkLine->IsArrayed, !array);
+        QTest::keyClick(Form1, Qt::Key_A, Qt::ShiftModifier);
+        QCOMPARE(UIMode.LineisArray, array);
+
+        QTest::keyClick(Form1, Qt::Key_S);
+        QCOMPARE(UIMode.LinePointType, 10);
+        draw({{400, 400}});
+        QCOMPARE(WorkLine->data.CP[0].PointType, uint8_t(10));
+        QTest::keyClick(Form1, Qt::Key_S);
+        QCOMPARE(UIMode.LinePointType, 0);
+    }
+
+    void wheelChangesBaseWidthWithinLimits()
+    {
+        WorkLine->data.BaseWidth = 2.0f;
+        wheel(120);
+        QCOMPARE(WorkLine->data.BaseWidth, 8.0f);
+        for (int i = 0; i < 10; ++i)
+            wheel(120);
+        QCOMPARE(WorkLine->data.BaseWidth, 50.0f);
+        for (int i = 0; i < 10; ++i)
+            wheel(-120);
+        QCOMPARE(WorkLine->data.BaseWidth, 0.5f);
+    }
+
+    void hundredPointLineTakesNoMore()
+    {
+        for (int i = 0; i < 101; ++i)
+            click(QPoint(100 + (i % 10) * 150, 100 + (i / 10) * 150 + 30));
+        QCOMPARE(WorkLine->cpcount, 100);
+    }
+
+    void tearerCommitsTheLastTearDrawn()
+    {
+        platform::Randomize(7);  // a short tear far from every path, the same each run
+        Form1->SpeedButton_teaser->click();
+        draw({{800, 1000}});
+        QCOMPARE(WorkLine->cpcount, 1);
+        hover({1100, 1000});
+        hover({1200, 1000});
+        const int n = WorkLine2->cpcount;
+        QVERIFY(n >= 2);
+        QCOMPARE(WorkLine2->LineType, LTtearer);
+        std::vector<TPointF> tear;
+        for (int i = 0; i < n; ++i)
+            tear.push_back(WorkLine2->data.CP[i].Pos);
+        rightClick();
+        QCOMPARE(WorkLine->cpcount, 0);
+        QCOMPARE(WorkLine2->cpcount, 0);
+        QCOMPARE(CrackPaths.ct, 5);
+        QCOMPARE(Path(4).ct, n);
+        for (int i = 0; i < n; ++i)
+            QVERIFY(Exactly(Path(4).pn[i].Pos, tear[size_t(i)]));
+        QVERIFY(EnergiesAre1000(4, 5));
+    }
+
+    void tearWalksFromItsStart()
+    {
+        Tooline line;
+        GenerateTearPath(line, P(100, 100), P(100000, 100));
+        QCOMPARE(line.LineType, LTtearer);
+        QVERIFY(line.cpcount >= 2 && line.cpcount <= 99);
+        QVERIFY(Exactly(line.data.CP[0].Pos, P(100, 100)));
+        QCOMPARE(line.data.CP[0].Dir, 0.0f);
+        for (int i = 1; i < line.cpcount; ++i) {
+            const TCtrlPoint &a = line.data.CP[i - 1], &b = line.data.CP[i];
+            QVERIFY(std::abs(std::hypot(b.Pos.X - a.Pos.X, b.Pos.Y - a.Pos.Y) - 20.0f) < 1.0f);
+            QVERIFY(Near(b.Pos, P(a.Pos.X + 20 * std::cos(b.Dir), a.Pos.Y + 20 * std::sin(b.Dir)), 1.0f));
+        }
+        // A first step that already passes the target is not kept.
+        GenerateTearPath(line, P(100, 100), P(105, 100));
+        QCOMPARE(line.cpcount, 1);
+    }
+
+    void tearOfOnePointCommitsNothing()
+    {
+        Form1->SpeedButton_teaser->click();
+        draw({{800, 1000}});
+        hover({805, 1000});
+        QCOMPARE(WorkLine2->cpcount, 1);
+        rightClick();
+        QCOMPARE(WorkLine->cpcount, 0);
+        QCOMPARE(CrackPaths.ct, 4);
+    }
+
+    void tearerClickReplacesItsStart()
+    {
+        Form1->SpeedButton_teaser->click();
+        draw({{300, 1000}, {500, 1200}});
+        QCOMPARE(WorkLine->cpcount, 1);
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(500, 1200)));
+    }
+
+    void ellipseKeepsCentreAndOneRimPoint()
+    {
+        Form1->SpeedButton_Ellipse->click();
+        draw({{1000, 1000}, {1300, 1000}, {1000, 1200}});
+        QCOMPARE(WorkLine->cpcount, 2);
+        QVERIFY(Exactly(WorkLine->data.CP[1].Pos, P(1000, 1200)));
+        hover({1400, 1000});
+        QCOMPARE(WorkLine2->cpcount, 3);  // the ellipse through the pointer
+    }
+
+    void regionPickerOutsideEveryRegion()
+    {
+        Form1->SpeedButton_regionpicker->click();
+        click({20, 20});
+        QCOMPARE(Form1->Label_SelectedRegion->text(), QStringLiteral("Region:-1"));
+    }
+
+    void magnifierListsPathEndsNear()
+    {
+        Form1->SpeedButton_mag->click();
+        QCOMPARE(MouseMode, mmMag);
+        Form1->Memo1->clear();
+        click({60, 60});
+        const QStringList lines = Form1->Memo1->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);  // path 0 starts and path 3 ends at the corner
+        QVERIFY(lines[0].startsWith(QStringLiteral("ID 0 Length")));
+        QVERIFY(lines[1].startsWith(QStringLiteral("ID 3 Length")));
+        hover({700, 800});
+        QCOMPARE(WorkLine->cpcount, 1);
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(700, 800)));
+    }
+
+    void statusShowsCursorPosition()
+    {
+        hover({123, 456});
+        QCOMPARE(Form1->Label_SBXY->text(), QStringLiteral("Cursor Pos: X123 Y456"));
+    }
+
+    void fullDrawingRefusesCommitAndKeepsIt()
+    {
+        straight({300, 1000}, {1700, 1000});
+        TcrackPathA filler = InitCrackPath();
+        filler.ct = 2;
+        filler.pn[0].Pos = P(10, 10);
+        filler.pn[1].Pos = P(20, 10);
+        while (CrackPaths.ct < MaxCrackPaths - 2)
+            QVERIFY(AddCrackPath(filler));
+        const QByteArray before = CrackPathsToBytes(CrackPaths);
+        // The new path and two pieces need 3 slots; 2 are left.
+        draw({{1000, 500}, {1000, 1500}});
+        rightClick();
+        QCOMPARE(CrackPathsToBytes(CrackPaths), before);
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        QCOMPARE(WorkLine->cpcount, 2);  // kept, so nothing drawn is lost
+        // A line crossing nothing still fits.
+        Form1->SpeedButton_spline->click();
+        draw({{1200, 1200}, {1400, 1400}});
+        rightClick();
+        QCOMPARE(CrackPaths.ct, MaxCrackPaths - 1);
+    }
+
+    void gridOverlayFollowsTheOption()
+    {
+        QImage img(2000, 2000, QImage::Format_ARGB32);
+        auto paint = [&img] {
+            img.fill(0xFFFFFFFFu);
+            QPainter c(&img);
+            Form1->PaintBox1Paint(c, QRectF(0, 0, 2000, 2000));
+        };
+        DisplayOption.showgrid = false;
+        paint();
+        QCOMPARE(img.pixel(500, 300), 0xFFFFFFFFu);
+        DisplayOption.showgrid = true;
+        paint();
+        bool marked = false;
+        for (int y = 290; y < 330 && !marked; ++y)
+            marked = img.pixel(500, y) != 0xFFFFFFFFu;
+        QVERIFY(marked);  // the dashed quarter line x = 500
+    }
+
+    // A scripted drawing, grabbed; kept where QUORVANI_SCREENSHOTS points.
+    void screenshot()
+    {
+        straight({150, 700}, {1850, 700});
+        Form1->SpeedButton_spline->click();
+        draw({{200, 300}, {600, 900}, {1000, 400}, {1400, 1100}, {1800, 600}});
+        rightClick();
+        Form1->SpeedButton_polygon->click();
+        draw({{300, 1200}, {900, 1000}, {800, 1700}, {350, 1600}});
+        rightClick();
+        Form1->SpeedButton_Ellipse->click();
+        draw({{1400, 1400}});
+        hover({1650, 1400});
+        rightClick();
+        platform::Randomize(3);
+        Form1->SpeedButton_teaser->click();
+        draw({{1000, 1900}});
+        hover({1100, 1300});
+        rightClick();
+        BuildRegionsFromCrackPaths(nullptr);
+        Form1->SpeedButton_regionpicker->click();
+        click({1400, 1450});
+        QVERIFY(Form1->Label_SelectedRegion->text() != QStringLiteral("Region:-1"));
+        Form1->SpeedButton_spline->click();
+        draw({{400, 150}, {800, 250}});
+        hover({1200, 150});
+        Form1->track_mainscale->SetValue(0.45);
+        Form1->resize(1200, 960);
+        QApplication::processEvents();
+        const QImage shot = Form1->grab().toImage();
+        Form1->track_mainscale->SetValue(1.0);
+        QVERIFY(!shot.isNull());
+        const QString dir = qEnvironmentVariable("QUORVANI_SCREENSHOTS");
+        if (!dir.isEmpty())
+            QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("pen-tools.png"))));
+    }
+};
+
+QUORVANI_TEST_MAIN(TestPenTools)
+#include "tst_pentools.moc"
