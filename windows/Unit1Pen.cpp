@@ -12,6 +12,7 @@
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -70,10 +71,13 @@ void ShowCountInfo(QLabel *label)
                        .arg(CellCount()));
 }
 
-void DrawMagnifier(float, float)
+// The paths enlarged by the magnifier's scale, the clicked point at (400, 400).
+void DrawMagnifier(float X, float Y)
 {
-    // TODO: draw the paths into the magnifier's picture at its scale, the
-    // clicked point at (400, 400), once the magnifier window has them.
+    if (!FormMag)
+        return;
+    const float s = float(FormMag->NumberBoxscale->value());
+    FormMag->DrawMagnified(TPointF(400.0f / s - X, 400.0f / s - Y), s);
 }
 
 // Replaces a pen's lines: both cleared, then the pen's line type.

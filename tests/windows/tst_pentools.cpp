@@ -4,6 +4,8 @@
 
 #include "Startup.h"
 #include "Unit1.h"
+#include "ufMag.h"
+#include "Controls.h"
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
@@ -12,6 +14,7 @@
 #include "Random.h"
 
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -447,12 +450,21 @@ private slots:
     {
         Form1->SpeedButton_mag->click();
         QCOMPARE(MouseMode, mmMag);
+        QVERIFY(FormMag->isVisible());
+        FormMag->NumberBoxscale->setValue(2.0);
         Form1->Memo1->clear();
         click({60, 60});
         const QStringList lines = Form1->Memo1->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);  // path 0 starts and path 3 ends at the corner
         QVERIFY(lines[0].startsWith(QStringLiteral("ID 0 Length")));
         QVERIFY(lines[1].startsWith(QStringLiteral("ID 3 Length")));
+        // The clicked point lands at (400, 400) of the magnifier's picture:
+        // the corner (50, 50) at scale 2 lies 20 pixels up and left of it.
+        const QImage &mag = FormMag->Image_mag->Bitmap;
+        QCOMPARE(mag.size(), QSize(2000, 2000));
+        QVERIFY(qAlpha(mag.pixel(380 + 100, 380)) > 0);   // path 0 runs right from the corner
+        QVERIFY(qAlpha(mag.pixel(380, 380 + 100)) > 0);   // path 3 runs down to it
+        QCOMPARE(qAlpha(mag.pixel(300, 300)), 0);
         hover({700, 800});
         QCOMPARE(WorkLine->cpcount, 1);
         QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(700, 800)));
