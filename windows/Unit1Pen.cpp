@@ -77,7 +77,13 @@ void DrawMagnifier(float X, float Y)
     if (!FormMag)
         return;
     const float s = float(FormMag->NumberBoxscale->value());
-    FormMag->DrawMagnified(TPointF(400.0f / s - X, 400.0f / s - Y), s);
+    const TPointF offset(400.0f / s - X, 400.0f / s - Y);
+    if (FormMag->Image_mag->Bitmap.isNull()) {
+        FormMag->DrawMagnified(offset, s);  // makes the picture first
+        return;
+    }
+    DrawCrackPaths(FormMag->Image_mag->Bitmap, offset, s);
+    FormMag->Image_mag->update();
 }
 
 // Replaces a pen's lines: both cleared, then the pen's line type.
