@@ -439,6 +439,87 @@ private slots:
         QCOMPARE(WorkLine2->cpcount, 3);  // the ellipse through the pointer
     }
 
+    void toolButtonsSetModeAndLines()
+    {
+        struct Case {
+            QToolButton *button;
+            TmouseMode mode;
+            TLineType type;
+        };
+        const Case cases[] = {{Form1->SpeedButton_polyline, mmpolyline, LTpolyline},
+                              {Form1->SpeedButton_teaser, mmtearer, LTtearer},
+                              {Form1->SpeedButton_spregion, mmSpRegion, LTSpRegion},
+                              {Form1->SpeedButton_polygon, mmPolygon, LTPolygon},
+                              {Form1->SpeedButton_Ellipse, mmRound, LTEllipse},
+                              {Form1->SpeedButton_spline, mmBSPLine, LTbSPLine}};
+        for (const Case &c : cases) {
+            draw({{400, 400}});
+            c.button->click();
+            QCOMPARE(MouseMode, c.mode);
+            QCOMPARE(WorkLine->LineType, c.type);
+            QCOMPARE(WorkLine->cpcount, 0);
+            QCOMPARE(WorkLine2->cpcount, 0);
+            QVERIFY(c.button->isChecked());
+        }
+        // "Region" keeps the line being drawn, "Line" discards it.
+        draw({{400, 400}});
+        Form1->SpeedButton_regionpicker->click();
+        QCOMPARE(MouseMode, mmRegionPicker);
+        QCOMPARE(WorkLine->cpcount, 1);
+        Form1->SpeedButton_linepicker->click();
+        QCOMPARE(MouseMode, mmLinePicker);
+        QCOMPARE(WorkLine->cpcount, 0);
+    }
+
+    void linePickerTogglesPathAndLayerIsRedrawn()
+    {
+        straight({300, 1000}, {1700, 1000});
+        // The press that committed redrew the vector layer.
+        QVERIFY(qAlpha(Form1->Image_vector->Bitmap.pixel(1000, 1000)) > 0);
+        Form1->SpeedButton_linepicker->click();
+        click({1000, 1005});
+        QVERIFY(Path(4).Selected);
+        QCOMPARE(Form1->Image_vector->Bitmap.pixel(1000, 1000), DisplayOption.ColorLineSelected);
+        click({1000, 995});
+        QVERIFY(!Path(4).Selected);
+        click({1000, 1030});  // too far
+        QVERIFY(!Path(4).Selected);
+    }
+
+    void ctrlDragInTearerModeMovesStartAndTear()
+    {
+        Form1->SpeedButton_teaser->click();
+        draw({{800, 1000}});
+        hover({1200, 1000});
+        const int n = WorkLine2->cpcount;
+        const TPointF end = WorkLine2->data.CP[n - 1].Pos;
+        QTest::mousePress(Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(500, 500));
+        QTest::mouseMove(Box(), QPoint(500, 700));
+        QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ControlModifier, QPoint(500, 700));
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(800, 1200)));
+        QCOMPARE(WorkLine2->cpcount, n);
+        QVERIFY(Exactly(WorkLine2->data.CP[0].Pos, P(800, 1200)));
+        QVERIFY(Exactly(WorkLine2->data.CP[n - 1].Pos, P(end.X, end.Y + 200)));
+    }
+
+    void regionPickerSelectsOneRegion()
+    {
+        Form1->SpeedButton_polygon->click();
+        draw({{400, 400}, {800, 400}, {800, 800}, {400, 800}});
+        rightClick();
+        QVERIFY(BuildRegionsFromCrackPaths(nullptr) >= 2);
+        Form1->SpeedButton_regionpicker->click();
+        click({600, 600});
+        const int inner = FindRegionAt(P(600, 600));
+        QVERIFY(inner >= 0);
+        QCOMPARE(Form1->Label_SelectedRegion->text(), QStringLiteral("Region:%1").arg(inner));
+        for (int i = 0; i < Regions.CT; ++i)
+            QCOMPARE(Regions.GP[i].Selected, i == inner);
+        click({20, 20});
+        for (int i = 0; i < Regions.CT; ++i)
+            QVERIFY(!Regions.GP[i].Selected);
+    }
+
     void regionPickerOutsideEveryRegion()
     {
         Form1->SpeedButton_regionpicker->click();
