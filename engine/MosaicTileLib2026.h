@@ -7,6 +7,8 @@
 #include "ShortString.h"
 #include "ooImageFunc2026.h"
 
+#include <QImage>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -146,3 +148,13 @@ static_assert(offsetof(TTilelib2022, Tiles) == 852);
 
 static_assert(sizeof(Tlibcfglist) == 501 * 848);
 static_assert(sizeof(Tsupplier) == 32 + 8 * 51);
+
+// The loaded library (all zero before the first load) and the headers of the
+// last scan; static storage only.
+extern TTilelib2022 TileLib;
+extern Tlibcfglist LibCfgList;
+// The loaded library's pictures: tile samples, "fastmap.bmp" (read by
+// nothing) and the picker preview. Empty until a load.
+extern QImage SrcMapBmp;
+extern QImage FastMapBmp;
+extern QImage PickerMapBmp;

@@ -5,6 +5,8 @@ QImage BmpMosaic;
 QImage BmpSrcOrg;
 QImage BmpCropSrc;
 QImage BmpSrcReady;
+Ttilemosaic_IR_2026 CellPlan;
+TtilemosaicIRcfg TileMosaicCfg;
 
 void CreateBridgeBitmaps()
 {

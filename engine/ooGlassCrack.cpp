@@ -828,3 +828,17 @@ bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count)
     }
     return true;
 }
+
+// ---- The brick ----
+
+Tbrick Brick;
+
+void CreateBrickObjects(Tbrick &Brick)
+{
+    Brick.pd_org = QPainterPath();
+    Brick.pd_mask = QPainterPath();
+    Brick.pd_trimmed = QPainterPath();
+    Brick.Bmp_src = QImage();
+    Brick.bmp_mask = QImage();
+    Brick.bmp_maskedSrc = QImage();
+}

@@ -177,3 +177,36 @@ bool CommitCrackPath(const TcrackPathA &Path);
 // Commits Count paths one after the other (the segments of a polyline or a
 // polygon, each cut against those before it); all or nothing.
 bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count);
+
+// ---- The brick: the region being rendered as a photo ----
+
+#include "ooPatternMatching2026.h"
+#include "ooRegionTrace.h"
+
+#include <QPainterPath>
+
+struct Tbrick {
+    int32_t ID = 0;             // index of the region in Regions
+    TGiantPoly gp;              // copy of its outline
+    QPainterPath pd_org;        // the outline, picture pixels
+    QPainterPath pd_mask;       // the outline moved into the brick square
+    QPainterPath pd_trimmed;
+    TRectF bound_org;           // where the rendered photo goes
+    TRectF bound_mask;
+    TPointF PD_org_center;
+    bool ShapeSizeOK = false;   // bounds wider and higher than 1 pixel
+    int32_t R = 0;              // side of the brick square
+    int32_t patsize = 0;        // side of the region samples
+    float Scale = 0.0f;         // patsize / R
+    QImage Bmp_src;
+    QImage bmp_mask;
+    QImage bmp_maskedSrc;
+    tSSData PatData;
+    tSSData PatData6[6];        // slot k turned by k pi/3
+};
+
+// One brick for the process (about 400 KB): static storage only.
+extern Tbrick Brick;
+
+// Gives the brick its three paths and three bitmaps, all empty.
+void CreateBrickObjects(Tbrick &Brick);

@@ -11,6 +11,9 @@
 #include "OOExtractFile2026.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
+#include "ooImageFunc2026.h"
+#include "ooPatternMatching2026.h"
+#include "uTileMosaic2026.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -424,7 +427,8 @@ void TForm1::wireHandlers()
 void TForm1::FormCreate()
 {
     InitAppFolders();
-    // TODO: PatternMarchConfig: ImgLibPatsize := 50, MosaicRegionPatsizeL1 := 30 (pattern matcher unit).
+    PatternMarchConfig.ImgLibPatsize = 50;
+    PatternMarchConfig.MosaicRegionPatsizeL1 = 30;
     CreateBridgeBitmaps();
     ScreenScale = float(Image_vector->devicePixelRatioF());
     if (!(ScreenScale > 0.0f))
@@ -436,8 +440,8 @@ void TForm1::FormCreate()
     UIMode.LineisArray = true;
     CreateDrawingObjects();
     SetDefaultDisplayOption();
-    // TODO: BuildSqrDiffTable2 (lookup tables of the pattern matcher).
-    // TODO: CreateBrickObjects(Brick) (photo-render objects).
+    BuildSqrDiffTable2();
+    CreateBrickObjects(Brick);
     GlassParam.crackDirM = 0.0f;
     GlassParam.CrackDirS = 0.1f;
     GlassParam.LengthM = 20.0f;
@@ -445,7 +449,7 @@ void TForm1::FormCreate()
     DrawingPPI = 50.8f;  // 2 pixels per millimetre, whatever the display's resolution
     WorkScale = 2.0f;
     WorkScaleInv = 0.5f;
-    // TODO: ClearCells (the cell plan starts empty).
+    ClearCells();
 }
 
 void TForm1::FormShow()

@@ -9,6 +9,7 @@
 #include "OODrawing.h"
 #include "PlatformTypes.h"
 #include "ooGlassCrack.h"
+#include "uTileMosaic2026.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -195,7 +196,7 @@ void TFnewproject::Button2Click()
     Form1->SetupLayers();
     DrawCrackPaths(Form1->Image_vector->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
     Form1->Image_vector->update();
-    // TODO: ClearCells once the cell plan exists: a new project starts with no cells.
+    ClearCells();
 
     fmaincrop->lb_prjsize->setText(ProjectSizeText(Prjcfg.WidthPx, Prjcfg.HeightPx));
     ShowChildOf(fmaincrop, Form1);

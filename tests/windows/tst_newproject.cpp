@@ -10,6 +10,7 @@
 #include "OODrawing.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
+#include "uTileMosaic2026.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -140,6 +141,13 @@ private slots:
         Form1->BT_NewPrj->click();
         // Something on the layers that the new project must clear.
         Form1->Image_mosaic->Bitmap.fill(0xFF123456u);
+        // And cells of the previous design.
+        for (int i = 0; i < 3; ++i) {
+            CellPlan.Cells[i] = InitCell();
+            CellPlan.Cells[i].Center = TPointF(10.0f * i, 5.0f);
+            CellPlan.Cells[i].TileID = i;
+        }
+        CellPlan.ct = 3;
         createProject("Mural", 3000, 1500, 100.0);
         QCOMPARE(TestDialogs().Messages, QStringList());
 
@@ -173,6 +181,11 @@ private slots:
             border = Form1->Image_vector->Bitmap.pixel(1500, y) == DisplayOption.ColorLineBorder;
         QVERIFY(border);
         QCOMPARE(qAlpha(Form1->Image_vector->Bitmap.pixel(1500, 750)), 0);
+
+        // The cell plan is empty again.
+        QCOMPARE(CellPlan.ct, 0);
+        QCOMPARE(CellPlan.Cells[2].TileID, -1);
+        QCOMPARE(CellPlan.Cells[2].Center.X, 0.0f);
 
         // Straight on to the image loader; this window closes.
         QVERIFY(!Fnewproject->isVisible());

@@ -21,6 +21,8 @@
 #include "OODrawing.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
+#include "ooImageFunc2026.h"
+#include "ooPatternMatching2026.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -115,6 +117,15 @@ private slots:
         QVERIFY(QFileInfo(PathJoin(RootFolder, "Projects")).isDir());
         QVERIFY(Fnewproject->SpinBox_PRJwidth->maximum() == 8000);
         QVERIFY(!fabout->isVisible());
+        // Pattern sizes, the matcher's table and an empty cell plan of default cells.
+        QCOMPARE(PatternMarchConfig.ImgLibPatsize, 50);
+        QCOMPARE(PatternMarchConfig.MosaicRegionPatsizeL1, 30);
+        QCOMPARE(PatternMarchConfig.MosaicRegionPatsizeL2, 0);
+        QCOMPARE(SqrDiffTable2[0][255], 65025);
+        QCOMPARE(SqrDiffTable2[7][4], 9);
+        QCOMPARE(CellPlan.ct, 0);
+        QCOMPARE(CellPlan.Cells[0].TileID, -1);
+        QCOMPARE(CellPlan.Cells[CellPlanCapacity - 1].CellColor_AC, 0xFFFFFFFFu);
     }
 
     void firstShowOpensTheUntitledProject()
