@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 TForm1 *Form1 = nullptr;
@@ -89,6 +91,21 @@ QIcon magnifierIcon()
     p.setPen(QPen(QColor(40, 40, 40), 3.0, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(12, 12), QPointF(17, 17));
     return QIcon(pm);
+}
+
+// The last tick index that can show on a ruler of the given extent. Ticks further
+// out fall past the bitmap (their labels are centred on the tick and never wider
+// than the margin), so a count read from a damaged project cannot stall the ruler.
+int LastVisibleTick(int32_t count, float s, int extent)
+{
+    if (count <= 0)
+        return count;
+    const double step = std::fabs(double(s));
+    if (!(step > 0.0) || !std::isfinite(step))
+        return std::min<int32_t>(count, 1);
+    constexpr double LabelMargin = 256.0;
+    const double last = std::floor((double(extent) + LabelMargin) / step) + 1.0;
+    return last < double(count) ? int(last) : count;
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
@@ -524,15 +541,16 @@ void TForm1::DrawRulers()
         c.setFont(font);
         c.setPen(QPen(black, 1.0));
         c.setBrush(black);
-        for (int i = 0; i <= Prjcfg.HCC; ++i) {
+        const int last = LastVisibleTick(Prjcfg.HCC, s, bx.width());
+        for (int i = 0; i <= last; ++i) {
             const float x = float(i) * s;
             c.drawLine(QPointF(x, 0.0), QPointF(x, 31.0));
         }
-        for (int i = 1; i <= Prjcfg.HCC; ++i) {
+        for (int i = 1; i <= last; ++i) {
             const float x = float(i) * s;
             c.fillRect(QRectF(QPointF(x - 9.0f, 0.0), QPointF(x + 9.0f, 19.0)), white);
             const QRectF box(QPointF((float(i) - 0.4f) * s, 1.0), QPointF((float(i) + 0.4f) * s - 2.0f, 18.0));
-            c.drawText(box, Qt::AlignCenter | Qt::TextDontClip, QString::number(i * Prjcfg.RulerSpacepx));
+            c.drawText(box, Qt::AlignCenter | Qt::TextDontClip, QString::number(qint64(i) * Prjcfg.RulerSpacepx));
         }
     }
     Image_rulerx->update();
@@ -544,15 +562,16 @@ void TForm1::DrawRulers()
         c.setFont(font);
         c.setPen(QPen(black, 1.0));
         c.setBrush(black);
-        for (int i = 0; i <= Prjcfg.VCC; ++i) {
+        const int last = LastVisibleTick(Prjcfg.VCC, s, by.height());
+        for (int i = 0; i <= last; ++i) {
             const float y = float(i) * s;
             c.drawLine(QPointF(0.0, y), QPointF(31.0, y));
         }
-        for (int i = 1; i <= Prjcfg.VCC; ++i) {
+        for (int i = 1; i <= last; ++i) {
             const float y = float(i) * s;
             c.fillRect(QRectF(QPointF(0.0, y - 9.0f), QPointF(19.0, y + 9.0f)), white);
             const QRectF box(QPointF(1.0, (float(i) - 0.4f) * s + 2.0f), QPointF(18.0, (float(i) + 0.4f) * s - 2.0f));
-            c.drawText(box, Qt::AlignCenter | Qt::TextDontClip, QString::number(i * Prjcfg.RulerSpacepx));
+            c.drawText(box, Qt::AlignCenter | Qt::TextDontClip, QString::number(qint64(i) * Prjcfg.RulerSpacepx));
         }
     }
     Image_rulery->update();

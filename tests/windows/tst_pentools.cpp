@@ -600,6 +600,78 @@ private slots:
     }
 
     // A scripted drawing, grabbed; kept where QUORVANI_SCREENSHOTS points.
+    void aControlPointWinsOverANearerPathEnd()
+    {
+        straight({300, 1000}, {1700, 1000});
+        Form1->SpeedButton_spline->click();
+        draw({{330, 1010}});  // 31.6 from the path's start: not snapped
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(330, 1010)));
+        // 12.6 from the path end, 19.0 from the control point: a drag, no new point.
+        QTest::mousePress(Box(), Qt::LeftButton, {}, QPoint(312, 1004));
+        QVERIFY(DraggingCP);
+        QCOMPARE(WorkLine->DraggingCPID, 0);
+        QCOMPARE(WorkLine->cpcount, 1);
+        QTest::mouseRelease(Box(), Qt::LeftButton, {}, QPoint(312, 1004));
+        QVERIFY(Exactly(WorkLine->data.CP[0].Pos, P(330, 1010)));
+    }
+
+    void rightClickOnOnePointInEveryPen_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("keepsLines");
+        QTest::newRow("spline") << "SpeedButton_spline" << false;
+        QTest::newRow("closed spline") << "SpeedButton_spregion" << false;
+        QTest::newRow("polyline") << "SpeedButton_polyline" << false;
+        QTest::newRow("polygon") << "SpeedButton_polygon" << false;
+        QTest::newRow("ellipse") << "SpeedButton_Ellipse" << false;
+        QTest::newRow("line picker") << "SpeedButton_linepicker" << true;
+        QTest::newRow("region picker") << "SpeedButton_regionpicker" << true;
+    }
+
+    void rightClickOnOnePointInEveryPen()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, keepsLines);
+        Form1->findChild<QToolButton *>(button)->click();
+        if (keepsLines) {
+            // The pickers add nothing themselves: the line comes from before.
+            WorkLine->AddCtrlPoint(P(500, 500), 0);
+            WorkLine2->assign(*WorkLine);
+        } else {
+            draw({{500, 500}});
+        }
+        QCOMPARE(WorkLine->cpcount, 1);
+        Form1->Label_countinfo->clear();
+        rightClick();
+        QCOMPARE(WorkLine->cpcount, keepsLines ? 1 : 0);
+        QCOMPARE(CrackPaths.ct, 4);
+        QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:4, Region Count:0, Cell Count:0"));
+        WorkLine->clear();
+        WorkLine2->clear();
+    }
+
+    void mouseDoesNothingWithoutAProject()
+    {
+        draw({{400, 400}, {600, 400}});
+        const QString xy = Form1->Label_SBXY->text();
+        ProjectOpen = false;
+        const float width = WorkLine->data.BaseWidth;
+        draw({{800, 800}});
+        QTest::mousePress(Box(), Qt::LeftButton, {}, QPoint(400, 400));
+        QTest::mouseRelease(Box(), Qt::LeftButton, {}, QPoint(400, 400));
+        wheel(120);
+        rightClick();
+        QVERIFY(!DraggingCP);
+        QCOMPARE(WorkLine->cpcount, 2);
+        QCOMPARE(WorkLine->data.BaseWidth, width);
+        QCOMPARE(CrackPaths.ct, 4);
+        QCOMPARE(Form1->Label_SBXY->text(), xy);
+        // The keys still act.
+        QTest::keyClick(Form1, Qt::Key_Escape);
+        QCOMPARE(WorkLine->cpcount, 0);
+        ProjectOpen = true;
+    }
+
     void screenshot()
     {
         straight({150, 700}, {1850, 700});

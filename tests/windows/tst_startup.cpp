@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 constexpr QRgb Black = 0xFF000000u;
@@ -367,6 +368,46 @@ private slots:
         QVERIFY(!Form1->SpeedButton_spline->isChecked());
         Form1->SpeedButton_spline->click();
         QVERIFY(Form1->SpeedButton_spline->isChecked());
+    }
+
+    void rulerCountsFromADamagedProjectStayBounded()
+    {
+        // Counts far past the bitmap draw exactly what a count just past it draws.
+        NewProject(QStringLiteral("rulers"), 2000, 2000, 50.8f);
+        Form1->SetupLayers();
+        // The reference count reaches well past the bitmap at every scale.
+        for (int32_t spacing : {100, 7, 1})
+            for (double scale : {1.0, 0.2}) {
+                setScale(scale);
+                const int past = int(std::ceil(2300.0 / (scale * spacing)));
+                Prjcfg.RulerSpacepx = spacing;
+                Prjcfg.HCC = past;
+                Prjcfg.VCC = past;
+                Form1->DrawRulers();
+                const QImage rx = Form1->Image_rulerx->Bitmap.copy();
+                const QImage ry = Form1->Image_rulery->Bitmap.copy();
+                Prjcfg.HCC = 2147483647;
+                Prjcfg.VCC = 2147483647;
+                Form1->DrawRulers();
+                QCOMPARE(Form1->Image_rulerx->Bitmap, rx);
+                QCOMPARE(Form1->Image_rulery->Bitmap, ry);
+            }
+        setScale(1.0);
+        // A spacing of zero or below, or labels past 32 bits, end as well.
+        for (int32_t spacing : {0, -100, 2000000000}) {
+            Prjcfg.HCC = 2147483647;
+            Prjcfg.VCC = 2147483647;
+            Prjcfg.RulerSpacepx = spacing;
+            Form1->DrawRulers();
+            QCOMPARE(Form1->Image_rulerx->Bitmap.pixel(0, 19), Black);
+        }
+        Prjcfg.HCC = -5;
+        Prjcfg.VCC = -5;
+        Prjcfg.RulerSpacepx = 100;
+        Form1->DrawRulers();
+        QCOMPARE(Form1->Image_rulerx->Bitmap.pixel(0, 19), Green);  // no tick at all
+        NewProject(QStringLiteral("rulers"), 2000, 2000, 50.8f);
+        Form1->SetupLayers();
     }
 
     void setupLayersFollowsTheProjectSize()
