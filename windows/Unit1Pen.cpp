@@ -9,6 +9,7 @@
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
+#include "ooDataBridge.h"
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
 
@@ -57,18 +58,12 @@ TPointF SnappedPoint(float X, float Y)
 
 bool NoButton(const TShiftState &s) { return !s.Left && !s.Right && !s.Middle; }
 
-int CellCount()
-{
-    // TODO: the cell plan's count once the cell plan unit is on main.
-    return 0;
-}
-
 void ShowCountInfo(QLabel *label)
 {
     label->setText(QStringLiteral("Line Count:%1, Region Count:%2, Cell Count:%3")
                        .arg(CrackPaths.ct)
                        .arg(Regions.CT)
-                       .arg(CellCount()));
+                       .arg(CellPlan.ct));
 }
 
 // The paths enlarged by the magnifier's scale, the clicked point at (400, 400).

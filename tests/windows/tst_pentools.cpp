@@ -10,7 +10,9 @@
 #include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "ooGlassCrack.h"
+#include "ooDataBridge.h"
 #include "ooRegionTrace.h"
+#include "uTileMosaic2026.h"
 #include "Random.h"
 
 #include <QDir>
@@ -648,6 +650,16 @@ private slots:
         QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:4, Region Count:0, Cell Count:0"));
         WorkLine->clear();
         WorkLine2->clear();
+    }
+
+    void countLabelShowsTheCellPlan()
+    {
+        CellPlan.ct = 7;
+        hover({500, 500});
+        QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:4, Region Count:0, Cell Count:7"));
+        ClearCells();
+        rightClick();
+        QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:4, Region Count:0, Cell Count:0"));
     }
 
     void mouseDoesNothingWithoutAProject()
