@@ -251,11 +251,12 @@ int32_t Tooline::CtrlCount() const
 
 int32_t Tooline::AddCtrlPoint(TPointF p, int32_t pointtype)
 {
-    if (data.cpcount >= 0 && data.cpcount <= MaxLineCtrlPoints - 1) {
-        TCtrlPoint &cp = data.CP[data.cpcount];
+    const int32_t n = CtrlCount();
+    if (n <= MaxLineCtrlPoints - 1) {
+        TCtrlPoint &cp = data.CP[n];
         cp.Pos = p;
         cp.PointType = uint8_t(pointtype & 0xFF);
-        ++data.cpcount;
+        data.cpcount = n + 1;
     }
     return data.cpcount - 1;
 }
@@ -465,8 +466,9 @@ void Tooline::Draw(QPainter &CVS, TPointF PixelOffset, bool ShowCP, bool ShowZ, 
             StrokeEllipse(CVS, Shifted(data.CP[i].Pos, PixelOffset), 9.0);
         }
         CVS.setBrush(QColor::fromRgba(MarkTextColor));
+        // Canvas font sizes are pixels, not points.
         QFont font = CVS.font();
-        font.setPointSizeF(12.0);
+        font.setPixelSize(12);
         CVS.setFont(font);
     }
 

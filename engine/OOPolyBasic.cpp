@@ -8,6 +8,8 @@
 namespace {
 inline float F32(double v) { return static_cast<float>(v); }
 inline int32_t VertexCount(const TooTile &t) { return std::clamp<int32_t>(t.Pcount, 0, MaxTileVertices); }
+// count is a public field: never walk past the slots whatever it holds.
+inline int32_t PointsInUse(int32_t count) { return std::clamp<int32_t>(count, 0, TooPolyLineSlots); }
 } // namespace
 
 TVertex MakeVertex(float X, float Y)
@@ -188,7 +190,8 @@ void TooPolyLine::applytile(TooTileGroup *tg, int32_t tiletype, double width, do
 
 void TooPolyLine::applyOffest()
 {
-    for (int32_t k = 1; k <= count; ++k) {
+    const int32_t n = PointsInUse(count);
+    for (int32_t k = 1; k <= n; ++k) {
         points[k - 1].X += Offset.X;
         points[k - 1].Y += Offset.Y;
     }
@@ -217,7 +220,8 @@ void TooPolyLine::addpoint(const TVertex &v)
 int32_t TooPolyLine::findpoint(int32_t x, int32_t y) const
 {
     int32_t result = -1;
-    for (int32_t k = 1; k <= count; ++k) {
+    const int32_t n = PointsInUse(count);
+    for (int32_t k = 1; k <= n; ++k) {
         const double dx = double(x) - points[k - 1].X, dy = double(y) - points[k - 1].Y;
         if (std::trunc(dx * dx + dy * dy) <= 99.0)
             result = k;

@@ -178,3 +178,19 @@ TEST(PolyBasic, PolyLinePoints)
     EXPECT_EQ(pl.count, 0);
     EXPECT_TRUE(pl.CloseLine);
 }
+
+TEST(PolyBasic, PolyLineCountOutsideItsSlots)
+{
+    // A count set from outside never walks past the 101 slots.
+    TooPolyLine pl;
+    pl.points[100] = {1, 1};
+    for (int count : {102, 100000, -3}) {
+        pl.count = count;
+        pl.Offset = {1, 0};
+        pl.applyOffest();
+        EXPECT_EQ(pl.Offset.X, 0.0f);
+        EXPECT_EQ(pl.findpoint(-1000, -1000), -1) << count;
+    }
+    pl.count = 500;
+    EXPECT_EQ(pl.findpoint(3, 1), 101);  // moved twice, by (1, 0) each
+}

@@ -84,6 +84,20 @@ TEST(WorkLine, AddCtrlPointStopsAtOneHundred)
     EXPECT_EQ(l.data.CP[99].Pos.X, 99.0f);
     EXPECT_EQ(l.data.CP[0].PointType, 10);  // the low byte
     EXPECT_EQ(l.data.CP[100].Pos.X, 0.0f);
+
+    // A count from a damaged file is read as held to 0..100.
+    struct Case {
+        int32_t count, after;
+    } cases[] = {{-5, 1}, {0, 1}, {100, 100}, {150, 150}};
+    for (const Case &c : cases) {
+        Tooline d;
+        d.data.cpcount = c.count;
+        d.AddCtrlPoint(TPointF(7, 8), 0);
+        EXPECT_EQ(d.cpcount, c.after) << c.count;
+        if (c.after == 1)
+            EXPECT_EQ(d.data.CP[0].Pos.X, 7.0f) << c.count;
+        EXPECT_EQ(d.data.CP[100].Pos.X, 0.0f) << c.count;
+    }
 }
 
 TEST(WorkLine, DeleteCtrlPoint)
@@ -410,7 +424,7 @@ TEST(WorkLine, ControlPointMarksRunFromRedToBlue)
     auto l = MakeLine(LTtearer, {{50, 50}, {150, 50}, {250, 50}});
     l->Draw(p, {}, true, false, false);
     EXPECT_EQ(p.brush().color().rgba(), 0xFF008888u);
-    EXPECT_EQ(p.font().pointSizeF(), 12.0);
+    EXPECT_EQ(p.font().pixelSize(), 12);
     auto single = MakeLine(LTtearer, {{150, 200}});
     single->Draw(p, {}, true, false, false);
     p.end();
