@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <cmath>
+#include <numbers>
 
 namespace {
 QWidget *Box() { return Form1->PaintBox1; }
@@ -557,6 +558,18 @@ private slots:
     {
         hover({123, 456});
         QCOMPARE(Form1->Label_SBXY->text(), QStringLiteral("Cursor Pos: X123 Y456"));
+        // Fractions are cut toward zero, also left of and above the picture.
+        const struct {
+            QPointF at;
+            const char *text;
+        } cases[] = {{{123.9, 456.5}, "Cursor Pos: X123 Y456"}, {{-5.7, 3.2}, "Cursor Pos: X-5 Y3"},
+                     {{-0.4, -0.9}, "Cursor Pos: X0 Y0"}};
+        for (const auto &c : cases) {
+            QMouseEvent me(QEvent::MouseMove, c.at, Box()->mapToGlobal(c.at), Qt::NoButton, Qt::NoButton,
+                           Qt::NoModifier);
+            QApplication::sendEvent(Box(), &me);
+            QCOMPARE(Form1->Label_SBXY->text(), QString::fromLatin1(c.text));
+        }
     }
 
     void fullDrawingRefusesCommitAndKeepsIt()
@@ -599,6 +612,52 @@ private slots:
         for (int y = 290; y < 330 && !marked; ++y)
             marked = img.pixel(500, y) != 0xFFFFFFFFu;
         QVERIFY(marked);  // the dashed quarter line x = 500
+    }
+
+    void guideFigureHasItsLinesEllipsesAndRays()
+    {
+        QImage img(2000, 2000, QImage::Format_ARGB32);
+        auto markedNear = [&img](double x, double y) {
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    if (img.pixel(int(x) + dx, int(y) + dy) != 0xFFFFFFFFu)
+                        return true;
+            return false;
+        };
+        // Any style but 10 only sets the stroke.
+        img.fill(0xFFFFFFFFu);
+        {
+            QPainter c(&img);
+            DrawOverlays(c, 3);
+            QCOMPARE(c.pen().color().rgba(), 0xA0404040u);
+            QCOMPARE(c.pen().widthF(), 1.0);
+        }
+        QCOMPARE(img, [] {
+            QImage w(2000, 2000, QImage::Format_ARGB32);
+            w.fill(0xFFFFFFFFu);
+            return w;
+        }());
+        {
+            QPainter c(&img);
+            DrawOverlays(c, 10);
+            QCOMPARE(c.pen().style(), Qt::SolidLine);
+        }
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(markedNear(500.0 * i, 60));   // vertical quarter lines
+            QVERIFY(markedNear(60, 500.0 * i));   // horizontal ones
+        }
+        const double a30 = std::numbers::pi / 6.0;
+        for (int i = 0; i <= 3; ++i) {
+            const double r = 1000.0 - 250.0 * i;  // nested ellipses, circles on a square picture
+            QVERIFY2(markedNear(1000 + r * std::cos(a30), 1000 + r * std::sin(a30)), qPrintable(QString::number(i)));
+        }
+        for (int k = 0; k < 16; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / 16.0;
+            QVERIFY2(markedNear(1000 + 690 * std::cos(a), 1000 + 690 * std::sin(a)), qPrintable(QString::number(k)));
+            const double between = a + std::numbers::pi / 16.0;  // halfway to the next ray
+            QVERIFY2(!markedNear(1000 + 690 * std::cos(between), 1000 + 690 * std::sin(between)),
+                     qPrintable(QString::number(k)));
+        }
     }
 
     // A scripted drawing, grabbed; kept where QUORVANI_SCREENSHOTS points.
