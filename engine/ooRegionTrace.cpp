@@ -14,8 +14,10 @@ TGiantPolyGroup Regions;
 
 namespace {
 
-constexpr float StartLinkTolerance = 0.0001f;  // a junction at a candidate's P0
-constexpr float EndLinkTolerance = 0.01f;      // a junction at a candidate's P1, and a closed walk
+// Kept as doubles: a single-precision distance is compared by its value, so a
+// distance of exactly 0.01f (just below 0.01) still joins.
+constexpr double StartLinkTolerance = 0.0001;  // a junction at a candidate's P0
+constexpr double EndLinkTolerance = 0.01;      // a junction at a candidate's P1, and a closed walk
 constexpr float BoundMargin = 20.0f;
 
 // Grid cells are wider than any tolerance that a junction query uses: 0.01, and
@@ -27,11 +29,12 @@ int32_t SimplePathCount() { return std::clamp(SimplePaths.ct, 0, MaxSimplePaths)
 
 int32_t NodeCount(const TcrackPathA &Path) { return std::clamp(Path.ct, 0, MaxPathNodes); }
 
-float SingleDistance(TPointF a, TPointF b)
+// The distance is worked out in single precision, as the platform's points do.
+double SingleDistance(TPointF a, TPointF b)
 {
     const float dx = a.X - b.X;
     const float dy = a.Y - b.Y;
-    return std::sqrt(dx * dx + dy * dy);
+    return double(std::sqrt(dx * dx + dy * dy));
 }
 
 bool OnGrid(TPointF p)

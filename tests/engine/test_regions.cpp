@@ -296,6 +296,49 @@ TEST(SimplePaths, JunctionToleranceDiffersAtStartAndEnd)
     EXPECT_EQ(r.LinkedP, 0);
 }
 
+TEST(SimplePaths, JunctionToleranceBoundaries)
+{
+    // A single-precision distance is held against the tolerance by its value: a
+    // gap of exactly 0.01f or 0.0001f (each just below its decimal) still joins.
+    struct Case {
+        float gap;
+        bool atEnd;  // the candidate meets the junction with its P1, else its P0
+        bool found;
+    } cases[] = {{0.0001f, false, true}, {0.0002f, false, false}, {0.005f, false, false},
+                 {0.005f, true, true},   {0.01f, true, true},     {0.0101f, true, false}};
+    for (const Case &c : cases) {
+        const TPointF J(c.gap, 0);
+        if (c.atEnd)
+            SetDrawing({{{{-100, 0}, {0, 0}}, false}, {{{0, 100}, J}, false}});
+        else
+            SetDrawing({{{{-100, 0}, {0, 0}}, false}, {{J, {0, 100}}, false}});
+        BuildSimplePaths(SimplePaths);
+        const TSimplePathEnds index(SimplePaths);
+        for (const TSimplePathEnds *ends : {(const TSimplePathEnds *)nullptr, &index}) {
+            const TSPlinkResult r = FindLinkedSimplePath(0, 1, ends);
+            EXPECT_EQ(r.found, c.found) << c.gap << " " << c.atEnd;
+            if (c.found) {
+                EXPECT_EQ(r.spid, 1);
+                EXPECT_EQ(r.LinkedP, c.atEnd ? 1 : 0);
+            }
+        }
+    }
+}
+
+TEST(Regions, WalkClosesAtExactlyTheTolerance)
+{
+    // A triangle with two path ends a gap apart at one corner. The walk backwards
+    // from path 0 starts at (0, 0) and closes there only through the gap.
+    struct Case {
+        float gap;
+        int regions;
+    } cases[] = {{0.0f, 2}, {0.005f, 2}, {0.01f, 2}, {0.0101f, 0}};
+    for (const Case &c : cases) {
+        SetDrawing({{{{400, 0}, {0, 0}}, false}, {{{400, 0}, {200, 300}}, false}, {{{200, 300}, {c.gap, 0}}, false}});
+        EXPECT_EQ(BuildBothWays().polys.size(), size_t(c.regions)) << c.gap;
+    }
+}
+
 TEST(SimplePaths, RightmostTurnAndTieRules)
 {
     // Walking east into (100, 100): candidates go south (right turn), east, north.
