@@ -550,6 +550,12 @@ void SelectionSort(TintercheckResult *A, int32_t Count, Key KeyOf)
 inline std::pair<int32_t, float> KeyPath1(const TintercheckResult &r) { return {r.cp1p1, r.distanceCP[0]}; }
 inline std::pair<int32_t, float> KeyPath2(const TintercheckResult &r) { return {r.cp2p1, r.distanceCP[1]}; }
 
+// Node indexes of a segment that lie inside the node slots.
+inline bool NodeSlots(int32_t I, int32_t J)
+{
+    return I >= 0 && J >= 0 && I < MaxPathNodes && J < MaxPathNodes;
+}
+
 inline int32_t UsedCrossings(const TicrsArray &A)
 {
     return std::clamp<int32_t>(A.ct, 0, MaxIntercheck + 1);
@@ -561,7 +567,7 @@ TicrsArray CollectIntersections(const TcrackPathA &Path1, const TcrackPathA &Pat
 {
     TicrsArray r;
     const int32_t n2 = UsedNodes(Path2);
-    if (n2 < 2)
+    if (n2 < 2 || !NodeSlots(I, J))
         return r;
     const T2DLine l2 = Make2DLine(Path1.pn[I].Pos, Path1.pn[J].Pos);
     for (int32_t m = 0; m + 1 < n2; ++m) {
@@ -629,7 +635,7 @@ bool FirstIntersection(const TcrackPathA &Path1, const TcrackPathA &Path2, int32
     R.cp2id = -1;
     bool found = false;
     const int32_t n2 = UsedNodes(Path2);
-    if (n2 < 2)
+    if (n2 < 2 || !NodeSlots(I, J))
         return false;
     const T2DLine l1 = Make2DLine(Path1.pn[I].Pos, Path1.pn[J].Pos);
     for (int32_t m = 0; m + 1 < n2; ++m) {

@@ -36,7 +36,8 @@ void TellNoRoom()
 // line's type is not one of those.
 TcrackPathA CurvePath(const Tooline &line)
 {
-    const int32_t n = line.data.cpcount;
+    // A damaged count is held to the control-point slots.
+    const int32_t n = std::clamp<int32_t>(line.data.cpcount, 0, MaxLineCtrlPoints);
     const TCtrlPoint *P = line.data.CP;
     TcrackPathA path = InitCrackPath();
     switch (line.LineType) {
@@ -62,9 +63,9 @@ TcrackPathA CurvePath(const Tooline &line)
             path.pn[i].Energy = CommitEnergy;
         break;
     case LTtearer:
-        for (int i = 0; i < n && i < MaxPathNodes; ++i)
+        for (int i = 0; i < n; ++i)
             path.pn[i] = Node(P[i].Pos, P[i].Dir);
-        path.ct = std::min(n, MaxPathNodes);
+        path.ct = n;
         break;
     default:
         break;

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -136,6 +138,16 @@ TEST(CollectIntersections, StopsAtOneHundredWithTheFlag)
     }
     TcrackPathA single = MakePath({{0, 0}});
     EXPECT_EQ(CollectIntersections(MakePath({{0, 0}, {1, 1}}), single, 0, 1).ct, 0);
+
+    // Node indexes outside the slots find nothing rather than read past them.
+    const TcrackPathA line = MakePath({{-1, 0}, {200, 0}});
+    const TcrackPathA zig = ZigZag(3, 0.5f, 0.0f);
+    TintercheckResult r;
+    for (const auto &[i, j] : {std::pair{-1, 0}, std::pair{0, MaxPathNodes}, std::pair{MaxPathNodes, 0}}) {
+        SCOPED_TRACE(i * 1000 + j);
+        EXPECT_EQ(CollectIntersections(line, zig, i, j).ct, 0);
+        EXPECT_FALSE(FirstIntersection(line, zig, i, j, r));
+    }
 }
 
 TEST(SortIntercheck, SelectionSortOrders)
@@ -334,6 +346,61 @@ TEST_F(CrossingsTest, CommitLayouts)
     ASSERT_TRUE(CommitCrackPathSequence(poly, 3));
     ASSERT_EQ(CrackPaths.ct, 4 + 3 + 2 + 2);  // the third also crosses the top border
     ExpectPoint(CrackPaths.cp[4].pn[1].Pos, 200, 100);
+}
+
+struct PieceRow {
+    int index;
+    int level;
+    std::vector<TPointF> nodes;
+};
+
+void ExpectPieces(const std::vector<PieceRow> &rows)
+{
+    ASSERT_EQ(CrackPaths.ct, rows.back().index + 1);
+    for (const PieceRow &r : rows) {
+        SCOPED_TRACE(r.index);
+        const TcrackPathA &p = CrackPaths.cp[r.index];
+        EXPECT_EQ(p.cpid, r.index);
+        EXPECT_EQ(p.Level, r.level);
+        EXPECT_FALSE(p.IsBorder);
+        ASSERT_EQ(p.ct, int(r.nodes.size()));
+        for (int k = 0; k < p.ct; ++k)
+            ExpectPoint(p.pn[k].Pos, r.nodes[size_t(k)].X, r.nodes[size_t(k)].Y);
+    }
+}
+
+TEST_F(CrossingsTest, CommitNumbersThePiecesPathByPathThenTheNewPathFromItsEnd)
+{
+    ASSERT_TRUE(AddCrackPath(MakePath({{100, 300}, {500, 300}, {900, 300}})));  // 4
+    ASSERT_TRUE(AddCrackPath(MakePath({{100, 600}, {900, 600}})));              // 5
+    // Down across both, then back up across both: two crossings with each.
+    ASSERT_TRUE(CommitCrackPath(MakePath({{200, 200}, {200, 700}, {800, 200}})));  // 6
+    ExpectPieces({
+        {4, 2, {{100, 300}, {200, 300}}},
+        {5, 2, {{100, 600}, {200, 600}}},
+        {6, 4, {{200, 200}, {200, 300}}},
+        // Path 4 from its farthest crossing back, then path 5 the same way.
+        {7, 1, {{680, 300}, {900, 300}}},
+        {8, 2, {{200, 300}, {500, 300}, {680, 300}}},
+        {9, 1, {{320, 600}, {900, 600}}},
+        {10, 2, {{200, 600}, {320, 600}}},
+        // The new path from its end back to its first crossing.
+        {11, 1, {{680, 300}, {800, 200}}},
+        {12, 2, {{320, 600}, {680, 300}}},
+        {13, 3, {{200, 600}, {200, 700}, {320, 600}}},
+        {14, 4, {{200, 300}, {200, 600}}},
+    });
+}
+
+TEST_F(CrossingsTest, CommitOfAPathCrossingItselfCutsBothOfItsSegments)
+{
+    // The last segment comes back down across the first.
+    ASSERT_TRUE(CommitCrackPath(MakePath({{100, 100}, {300, 100}, {300, 200}, {200, 200}, {200, 60}})));
+    ExpectPieces({
+        {4, 2, {{100, 100}, {200, 100}}},
+        {5, 1, {{200, 100}, {200, 60}}},
+        {6, 2, {{200, 100}, {300, 100}, {300, 200}, {200, 200}, {200, 100}}},
+    });
 }
 
 TEST_F(CrossingsTest, CommitCutsEveryCrossingPastOneHundred)

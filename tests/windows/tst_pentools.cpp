@@ -119,6 +119,19 @@ private slots:
         QVERIFY(Exactly(p.pn[99].Pos, P(1100, 600)));
         QCOMPARE(p.pn[99].Dir, p.pn[98].Dir);
         QVERIFY(EnergiesAre1000(4, 5));
+        // Every second sample, pointing back from the sample after the next.
+        Tooline same;
+        same.LineType = LTbSPLine;
+        for (const QPoint &q : {QPoint(300, 400), QPoint(500, 600), QPoint(700, 500), QPoint(900, 700),
+                                QPoint(1100, 600)})
+            same.AddCtrlPoint(P(q.x(), q.y()), 0);
+        const Tcp200 S = same.GetSmoothPoints(0, 4, 1.0, 0.0, 0.0);
+        for (int i = 0; i <= 98; ++i) {
+            QVERIFY(Exactly(p.pn[i].Pos, S.p[2 * i].Pos));
+            QCOMPARE(p.pn[i].Dir, float(std::atan2(double(S.p[2 * i].Pos.Y) - S.p[2 * i + 2].Pos.Y,
+                                                   double(S.p[2 * i].Pos.X) - S.p[2 * i + 2].Pos.X)));
+        }
+        QVERIFY(Exactly(p.pn[99].Pos, S.p[199].Pos));
         QCOMPARE(WorkLine->cpcount, 0);
         QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:5, Region Count:0, Cell Count:0"));
     }
@@ -241,6 +254,33 @@ private slots:
         QCOMPARE(CrackPaths.ct, 5);
         QCOMPARE(Path(4).ct, 100);
         QVERIFY(Near(Last(4), First(4), 0.01f));
+
+        // Of three points the closed spline stays open and ends on its last point.
+        NewProject(QStringLiteral("untitled"), 2000, 2000, DrawingPPI);
+        Form1->SpeedButton_spregion->click();
+        draw({{400, 400}, {800, 400}, {800, 800}});
+        rightClick();
+        QCOMPARE(CrackPaths.ct, 5);
+        QCOMPARE(Path(4).ct, 100);
+        QVERIFY(Exactly(First(4), P(400, 400)));
+        QVERIFY(Exactly(Last(4), P(800, 800)));
+    }
+
+    void damagedTearCountIsHeldToTheControlPoints()
+    {
+        Tooline tear;
+        tear.LineType = LTtearer;
+        for (int i = 0; i < MaxLineCtrlPoints; ++i) {
+            tear.data.CP[i].Pos = P(100 + 10 * i, 1000 + (i % 2) * 5);
+            tear.data.CP[i].Dir = 0.5f;
+        }
+        tear.cpcount = 150;
+        QVERIFY(CommitCurveLine(tear));
+        QCOMPARE(CrackPaths.ct, 5);
+        QCOMPARE(Path(4).ct, MaxLineCtrlPoints);
+        QVERIFY(Exactly(Last(4), tear.data.CP[MaxLineCtrlPoints - 1].Pos));
+        QCOMPARE(Path(4).pn[0].Dir, 0.5f);
+        QVERIFY(EnergiesAre1000(4, 5));
     }
 
     void snapping_data()
