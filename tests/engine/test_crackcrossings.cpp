@@ -296,6 +296,66 @@ TEST_F(CrossingsTest, GrowCrackPath)
     EXPECT_GT(h.pn[h.ct - 2].Pos.Y, 50.0f);
 }
 
+// Crack growth as written out step by step: every path of the drawing is
+// tested, with no bounds skipped.
+TcrackPathA GrowPlain(TPointF Start, int32_t Level, int32_t Id, float Dir, float Limit)
+{
+    TcrackPathA path = InitCrackPath();
+    path.pn[0].Pos = Start;
+    path.pn[0].Dir = Dir;
+    path.Level = Level;
+    path.cpid = Id;
+    double total = 0.0;
+    int32_t i = 0;
+    for (;;) {
+        const float d = path.pn[i].Dir + float(RandG(GlassParam.crackDirM, GlassParam.CrackDirS));
+        const float step = float(RandG(GlassParam.LengthM, GlassParam.LengthS));
+        const double e = double(Limit) * RandG(1.0, 0.5) * 0.01;
+        total += e;
+        Tpathnode &to = path.pn[i + 1];
+        to.Pos = TPointF(path.pn[i].Pos.X + step * std::cos(d), path.pn[i].Pos.Y + step * std::sin(d));
+        to.Dir = d;
+        to.Energy = float(e);
+        bool hit = false;
+        TintercheckResult best;
+        for (int32_t j = 0; j < CrackPaths.ct; ++j) {
+            TintercheckResult r;
+            if (FirstIntersection(path, CrackPaths.cp[j], i, i + 1, r) &&
+                (!hit || r.distanceCP[0] < best.distanceCP[0])) {
+                best = r;
+                hit = true;
+            }
+        }
+        if (hit)
+            to.Pos = best.p;
+        ++i;
+        if (hit || i >= 99 || total > double(Limit))
+            break;
+    }
+    path.ct = i + 1;
+    return path;
+}
+
+TEST_F(CrossingsTest, GrowthSkippingFarPathsEndsAsTheFullTestDoes)
+{
+    // A dense field of short random paths around the start.
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> at(700.0f, 1300.0f), off(-40.0f, 40.0f);
+    for (int k = 0; k < 300; ++k) {
+        const TPointF a(at(rng), at(rng));
+        ASSERT_TRUE(AddCrackPath(MakePath({a, {a.X + off(rng), a.Y + off(rng)}, {a.X + off(rng), a.Y + off(rng)}})));
+    }
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        platform::Randomize(seed);
+        const TcrackPathA fast = GrowCrackPath(TPointF(1000, 1000), 2, 9, float(seed), 500.0f);
+        platform::Randomize(seed);
+        const TcrackPathA plain = GrowPlain(TPointF(1000, 1000), 2, 9, float(seed), 500.0f);
+        ASSERT_EQ(fast.ct, plain.ct);
+        EXPECT_EQ(std::memcmp(fast.pn, plain.pn, sizeof(Tpathnode) * size_t(fast.ct)), 0);
+    }
+}
+
 TEST_F(CrossingsTest, CommitCutsBothPathsAtTheCrossing)
 {
     ASSERT_TRUE(CommitCrackPath(MakePath({{500, 400}, {500, 600}})));  // 4: crosses nothing
