@@ -565,6 +565,76 @@ private slots:
         QCOMPARE(ProjectSizeText(1000, 4000), QStringLiteral("Project Size: 1000 x 4000 Pixels"));
         QCOMPARE(ProjectSizeText(5, 99), QStringLiteral("Project Size:    5 x   99 Pixels"));
     }
+
+    void keepCropAspect_data()
+    {
+        QTest::addColumn<int>("projectW");
+        QTest::addColumn<int>("projectH");
+        QTest::addColumn<QRectF>("frame");  // left, top, right, bottom as x, y, width, height
+        QTest::addColumn<int>("fixed");
+        QTest::addColumn<QRectF>("expected");
+        auto r = [](double l, double t, double rr, double b) { return QRectF(l, t, rr - l, b - t); };
+        // Too wide for a square: the width shrinks to the height, the fixed corner stays.
+        QTest::newRow("wide, fixed 0") << 2000 << 2000 << r(10, 10, 110, 60) << 0 << r(10, 10, 60, 60);
+        QTest::newRow("wide, fixed 1") << 2000 << 2000 << r(10, 10, 110, 60) << 1 << r(60, 10, 110, 60);
+        QTest::newRow("wide, fixed 2") << 2000 << 2000 << r(10, 10, 110, 60) << 2 << r(60, 10, 110, 60);
+        QTest::newRow("wide, fixed 3") << 2000 << 2000 << r(10, 10, 110, 60) << 3 << r(10, 10, 60, 60);
+        // Too tall for two to one: the height shrinks.
+        QTest::newRow("tall, fixed 0") << 2000 << 1000 << r(10, 10, 60, 110) << 0 << r(10, 10, 60, 35);
+        QTest::newRow("tall, fixed 1") << 2000 << 1000 << r(10, 10, 60, 110) << 1 << r(10, 10, 60, 35);
+        QTest::newRow("tall, fixed 2") << 2000 << 1000 << r(10, 10, 60, 110) << 2 << r(10, 85, 60, 110);
+        QTest::newRow("tall, fixed 3") << 2000 << 1000 << r(10, 10, 60, 110) << 3 << r(10, 85, 60, 110);
+        // Sizes are cut to whole units; the kept side stays fractional.
+        QTest::newRow("height truncated") << 3000 << 1000 << r(0, 0, 100, 100.75) << 0 << r(0, 0, 100, 33);
+        QTest::newRow("width truncated") << 3000 << 1000 << r(5.5, 2.25, 205.5, 35.75) << 1
+                                         << r(105.5, 2.25, 205.5, 35.75);
+        // Equal aspect: the height branch, nothing changes.
+        QTest::newRow("equal") << 2000 << 1000 << r(0, 0, 100, 50) << 2 << r(0, 0, 100, 50);
+    }
+
+    void keepCropAspect()
+    {
+        QFETCH(int, projectW);
+        QFETCH(int, projectH);
+        QFETCH(QRectF, frame);
+        QFETCH(int, fixed);
+        QFETCH(QRectF, expected);
+        const TRectF in(float(frame.left()), float(frame.top()), float(frame.right()), float(frame.bottom()));
+        const TRectF want(float(expected.left()), float(expected.top()), float(expected.right()),
+                          float(expected.bottom()));
+        const TRectF got = KeepCropAspect(in, fixed, projectW, projectH);
+        QVERIFY2(sameRect(got, want, 0.0f), qPrintable(rectText(got)));
+    }
+
+    void initCropFrameHoldsTheFitFactor_data()
+    {
+        QTest::addColumn<float>("f");
+        QTest::addColumn<QRectF>("expected");
+        auto r = [](double l, double t, double rr, double b) { return QRectF(l, t, rr - l, b - t); };
+        // A 2000 x 1000 project in a 400 x 300 preview, centred.
+        QTest::newRow("half") << 0.5f << r(100, 100, 300, 200);
+        QTest::newRow("above 1 is 1") << 2.0f << r(0, 50, 400, 250);
+        QTest::newRow("below 0.1 is 0.1") << 0.01f << r(180, 140, 220, 160);
+    }
+
+    void initCropFrameHoldsTheFitFactor()
+    {
+        QFETCH(float, f);
+        QFETCH(QRectF, expected);
+        QCOMPARE(ScreenScale, 1.0f);
+        const Tprjcfg saved = Prjcfg;
+        const QImage savedPreview = BmpCropSrc;
+        Prjcfg.WidthPx = 2000;
+        Prjcfg.HeightPx = 1000;
+        BmpCropSrc = QImage(400, 300, QImage::Format_ARGB32);
+        InitCropFrame(f);
+        Prjcfg = saved;
+        BmpCropSrc = savedPreview;
+        const TRectF want(float(expected.left()), float(expected.top()), float(expected.right()),
+                          float(expected.bottom()));
+        QVERIFY2(sameRect(CropRect, want), qPrintable(rectText(CropRect)));
+        cornersMatchFrame();
+    }
 };
 
 QUORVANI_TEST_MAIN(TestImageLoader)
