@@ -214,6 +214,13 @@ void CropResizeBitmap(const QImage &Src, QImage &Dst, int32_t W, int32_t H)
         Dst = QImage();
         return;
     }
+    if (Src.isNull()) {
+        // Nothing to draw: a destination that kept its size must not keep its old picture.
+        SetBitmapSize(Dst, W, H);
+        if (!Dst.isNull())
+            Dst.fill(0u);
+        return;
+    }
     const TRectF r = CropSourceRect(Src.width(), Src.height(), W, H);
     DrawStretched(Src, Dst, r.toQt(), W, H);
 }

@@ -230,6 +230,11 @@ TEST(BitmapFunc, CropResizeSameImageAndEmpty)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             EXPECT_EQ(Px(dst, x, y), 0u);
+    // Also when the destination already has the requested size.
+    QImage reused = Filled(7, 5, 0xFF00FF00u);
+    CropResizeBitmap(QImage(), reused, 7, 5);
+    ASSERT_EQ(reused.size(), QSize(7, 5));
+    EXPECT_EQ(Px(reused, 3, 2), 0u);
     CropResizeBitmap(img, dst, 0, 0);
     EXPECT_TRUE(dst.isNull());
 }
