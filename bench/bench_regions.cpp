@@ -1,5 +1,6 @@
 // Region build on a grid of crossing lines: junction queries through the end
 // index against the scan of every path, in the same run.
+#include "CrackPathBuilders.h"
 #include "OODrawing.h"
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-TcrackPathA Straight(TPointF a, TPointF b)
-{
-    TcrackPathA p = InitCrackPath();
-    p.ct = 2;
-    p.pn[0].Pos = a;
-    p.pn[1].Pos = b;
-    return p;
-}
 
 // A fresh 4000 x 4000 drawing with n horizontal and n vertical lines drawn across
 // the whole picture and committed one by one, so that every crossing splits both

@@ -1,3 +1,5 @@
+#include "EngineTestSupport.h"
+
 #include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "Random.h"
@@ -15,26 +17,14 @@
 
 namespace {
 
-class CrossingsTest : public ::testing::Test {
+class CrossingsTest : public DrawingTest {
 protected:
-    QTemporaryDir tmp;
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        SetDocumentsFolderOverride(tmp.path());
-        CreateDrawingObjects();
-        NewProject(QStringLiteral("untitled"), 2000, 2000, 50.8f);
+        DrawingTest::SetUp();
         GlassParam = TglassParam{0.0f, 0.1f, 20.0f, 0.1f};
     }
 };
-
-TcrackPathA MakePath(std::initializer_list<TPointF> pts)
-{
-    TcrackPathA p = InitCrackPath();
-    for (const TPointF &q : pts)
-        p.pn[p.ct++].Pos = q;
-    return p;
-}
 
 // Nodes alternate above and below y = 0, so every segment crosses the x axis.
 TcrackPathA ZigZag(int segments, float x0, float y0)

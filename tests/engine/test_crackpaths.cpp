@@ -1,3 +1,5 @@
+#include "EngineTestSupport.h"
+
 #include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "ooDataBridge.h"
@@ -16,16 +18,12 @@
 
 namespace {
 
-class CrackPathsTest : public ::testing::Test {
+class CrackPathsTest : public DrawingTest {
 protected:
-    QTemporaryDir tmp;
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        SetDocumentsFolderOverride(tmp.path());
-        CreateDrawingObjects();
+        DrawingTest::SetUp();
         DisplayOption = TdisplayOption{};
-        NewProject(QStringLiteral("untitled"), 2000, 2000, 50.8f);
     }
     QString file(const char *name) const { return tmp.filePath(QString::fromLatin1(name)); }
     static void writeFile(const QString &name, const QByteArray &bytes)
@@ -35,14 +33,6 @@ protected:
         f.write(bytes);
     }
 };
-
-TcrackPathA MakePath(std::initializer_list<TPointF> pts)
-{
-    TcrackPathA p = InitCrackPath();
-    for (const TPointF &q : pts)
-        p.pn[p.ct++].Pos = q;
-    return p;
-}
 
 // Everything that a file holds or the loader derives, for "drawing unchanged" checks.
 struct Snapshot {

@@ -1,3 +1,4 @@
+#include "CrackPathBuilders.h"
 #include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "ooGlassCrack.h"
@@ -872,15 +873,6 @@ TEST(Regions, ClearRegionGroupsEmptiesBoth)
 }
 
 namespace {
-
-TcrackPathA Straight(TPointF a, TPointF b)
-{
-    TcrackPathA p = InitCrackPath();
-    p.ct = 2;
-    p.pn[0].Pos = a;
-    p.pn[1].Pos = b;
-    return p;
-}
 
 // Where two segments' lines cross, when they do inside both.
 bool Crossing(const Seg &s, const Seg &u, double &x, double &y)

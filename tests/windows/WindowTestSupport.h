@@ -3,9 +3,13 @@
 #pragma once
 
 #include "AppHandler.h"
+#include "CrackPathBuilders.h"
 #include "DialogSeam.h"
 #include "OOBasic2026.h"
+#include "Startup.h"
+#include "Unit1.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,14 +34,45 @@ inline void PrepareWindowTest()
     SetDialogs(&TestDialogs());
 }
 
-// Like QTEST_MAIN, with the program's own application object.
-#define QUORVANI_TEST_MAIN(TestClass)                                  \
+// The program's windows made and the main window shown, which opens the untitled project.
+inline void ShowMainWindow()
+{
+    PrepareWindowTest();
+    CreateAllWindows();
+    Form1->show();
+}
+
+// Keeps a picture where QUORVANI_SCREENSHOTS names a folder; nothing otherwise.
+inline void SaveScreenshot(const QImage &shot, const QString &file)
+{
+    const QString dir = qEnvironmentVariable("QUORVANI_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QVERIFY(shot.save(QDir(dir).filePath(file)));
+}
+
+inline void SaveScreenshot(QWidget *w, const QString &file) { SaveScreenshot(w->grab().toImage(), file); }
+
+// Offscreen unless a platform is named; scale, when given, is the display's device pixel ratio.
+inline void SetTestDisplay(const char *scale)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (scale)
+        qputenv("QT_SCALE_FACTOR", scale);
+}
+
+// Like QTEST_MAIN, with the program's own application object, at a display scale.
+#define QUORVANI_TEST_MAIN_AT_SCALE(TestClass, scale)                  \
     int main(int argc, char **argv)                                    \
     {                                                                  \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))            \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                   \
+        SetTestDisplay(scale);                                         \
         TApplication app(argc, argv);                                  \
         TestClass tc;                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                     \
         return QTest::qExec(&tc, argc, argv);                          \
     }
+
+// Like QTEST_MAIN, with the program's own application object.
+#define QUORVANI_TEST_MAIN(TestClass) QUORVANI_TEST_MAIN_AT_SCALE(TestClass, nullptr)

@@ -10,12 +10,7 @@
 class TestHiDpi : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        PrepareWindowTest();
-        CreateAllWindows();
-        Form1->show();
-    }
+    void initTestCase() { ShowMainWindow(); }
 
     void layersUseUnitsAndPicturePixels()
     {
@@ -37,13 +32,5 @@ private slots:
     void cleanupTestCase() { DestroyAllWindows(); }
 };
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_SCALE_FACTOR", "2");
-    TApplication app(argc, argv);
-    TestHiDpi tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+QUORVANI_TEST_MAIN_AT_SCALE(TestHiDpi, "2")
 #include "tst_hidpi.moc"

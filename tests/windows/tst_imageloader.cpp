@@ -105,13 +105,6 @@ struct PictureState {
                ref == o.ref && edge == o.edge && sameRect(frame, o.frame, 0.0f) && sizeText == o.sizeText;
     }
 };
-
-void screenshot(QWidget *w, const QString &file)
-{
-    const QString dir = qEnvironmentVariable("QUORVANI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(file));
-}
 }  // namespace
 
 class TestImageLoader : public QObject {
@@ -431,7 +424,7 @@ private slots:
         UpdateCropFrame();
         fmaincrop->Img_maincropMouseUp(mbLeft, TShiftState(), 0, 0);
         fmaincrop->Button_applycrop->click();
-        screenshot(fmaincrop, "image-loader.png");
+        SaveScreenshot(fmaincrop, "image-loader.png");
         QCOMPARE(TestDialogs().Messages, QStringList());
         QVERIFY(fmaincrop->isVisible());
         QCOMPARE(BmpSrcReady.size(), QSize(2000, 2000));

@@ -15,12 +15,7 @@
 class TestImageLoaderHiDpi : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        PrepareWindowTest();
-        CreateAllWindows();
-        Form1->show();
-    }
+    void initTestCase() { ShowMainWindow(); }
 
     void frameAndCropUseUnits()
     {
@@ -58,13 +53,5 @@ private slots:
     void cleanupTestCase() { DestroyAllWindows(); }
 };
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_SCALE_FACTOR", "2");
-    TApplication app(argc, argv);
-    TestImageLoaderHiDpi tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+QUORVANI_TEST_MAIN_AT_SCALE(TestImageLoaderHiDpi, "2")
 #include "tst_imageloaderhidpi.moc"

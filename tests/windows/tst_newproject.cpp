@@ -45,14 +45,6 @@ void createProject(const QString &name, int w, int h, double ppi)
     Fnewproject->SpinBox_PPI->setValue(ppi);
     Fnewproject->Button2->click();
 }
-
-// Saves a picture of the window when QUORVANI_SCREENSHOTS names a folder.
-void screenshot(QWidget *w, const QString &file)
-{
-    const QString dir = qEnvironmentVariable("QUORVANI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(file));
-}
 }  // namespace
 
 class TestNewProject : public QObject {
@@ -60,9 +52,7 @@ class TestNewProject : public QObject {
 private slots:
     void initTestCase()
     {
-        PrepareWindowTest();
-        CreateAllWindows();
-        Form1->show();
+        ShowMainWindow();
         QVERIFY(ProjectOpen);
         fabout->hide();
     }
@@ -109,7 +99,7 @@ private slots:
         const QPoint c = Form1->frameGeometry().center();
         QVERIFY(qAbs(Fnewproject->geometry().center().x() - c.x()) <= 2);
         QVERIFY(qAbs(Fnewproject->geometry().center().y() - c.y()) <= 2);
-        screenshot(Fnewproject, "new-project.png");
+        SaveScreenshot(Fnewproject, "new-project.png");
     }
 
     void resolutionLabelFollowsTheLocale()

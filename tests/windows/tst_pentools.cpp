@@ -88,9 +88,7 @@ class TestPenTools : public QObject {
 private slots:
     void initTestCase()
     {
-        PrepareWindowTest();
-        CreateAllWindows();
-        Form1->show();
+        ShowMainWindow();
         QVERIFY(ProjectOpen);
     }
 
@@ -814,9 +812,7 @@ private slots:
         const QImage shot = Form1->grab().toImage();
         Form1->track_mainscale->SetValue(1.0);
         QVERIFY(!shot.isNull());
-        const QString dir = qEnvironmentVariable("QUORVANI_SCREENSHOTS");
-        if (!dir.isEmpty())
-            QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("pen-tools.png"))));
+        SaveScreenshot(shot, QStringLiteral("pen-tools.png"));
     }
 };
 

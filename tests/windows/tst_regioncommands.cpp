@@ -23,18 +23,8 @@
 namespace {
 constexpr QRgb White = 0xFFFFFFFFu;
 
-TcrackPathA pathThrough(std::initializer_list<TPointF> points)
-{
-    TcrackPathA p = InitCrackPath();
-    for (const TPointF &q : points) {
-        p.pn[p.ct].Pos = q;
-        ++p.ct;
-    }
-    return p;
-}
-
 // A line drawn with a pen: cut at every crossing, like a committed line.
-void drawLine(std::initializer_list<TPointF> points) { QVERIFY(CommitCrackPath(pathThrough(points))); }
+void drawLine(std::initializer_list<TPointF> points) { QVERIFY(CommitCrackPath(MakePath(points))); }
 
 QStringList memoLines() { return Form1->Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
 
@@ -76,9 +66,7 @@ class TestRegionCommands : public QObject {
 private slots:
     void initTestCase()
     {
-        PrepareWindowTest();
-        CreateAllWindows();
-        Form1->show();
+        ShowMainWindow();
         QVERIFY(ProjectOpen);
         QCOMPARE(Prjcfg.WidthPx, 2000);
         platform::Randomize(7);
@@ -420,9 +408,9 @@ private slots:
     void pointCheckReportsEndsThatNearlyMeet()
     {
         QVERIFY(!Form1->Button_pointcheck->isEnabled());
-        QVERIFY(AddCrackPath(pathThrough({{500, 500}, {600, 500}})));
-        QVERIFY(AddCrackPath(pathThrough({{600.005f, 500}, {700, 600}})));
-        QVERIFY(AddCrackPath(pathThrough({{700, 600}, {800, 600}})));  // meets exactly: not reported
+        QVERIFY(AddCrackPath(MakePath({{500, 500}, {600, 500}})));
+        QVERIFY(AddCrackPath(MakePath({{600.005f, 500}, {700, 600}})));
+        QVERIFY(AddCrackPath(MakePath({{700, 600}, {800, 600}})));  // meets exactly: not reported
         Form1->Button_pointcheckClick();
         const QStringList lines = memoLines();
         QCOMPARE(lines.size(), 4);
@@ -446,7 +434,7 @@ private slots:
         }
         longPath.ct = 30;
         QVERIFY(AddCrackPath(longPath));
-        QVERIFY(AddCrackPath(pathThrough({{300, 300}, {400, 300}})));  // too short to break
+        QVERIFY(AddCrackPath(MakePath({{300, 300}, {400, 300}})));  // too short to break
         platform::Randomize(11);
         Form1->Button_autobreakClick();
 
@@ -486,7 +474,7 @@ private slots:
         for (int k = 0; k < 30; ++k)
             longPath.pn[k].Pos = TPointF(float(300 + 40 * k), 1000.0f);
         longPath.ct = 30;
-        const TcrackPathA tiny = pathThrough({{10, 10}, {20, 20}});
+        const TcrackPathA tiny = MakePath({{10, 10}, {20, 20}});
         while (CrackPaths.ct < MaxCrackPaths - 3)
             QVERIFY(AddCrackPath(tiny));
         QVERIFY(AddCrackPath(longPath));

@@ -21,16 +21,6 @@
 #include <QPushButton>
 
 namespace {
-TcrackPathA pathThrough(std::initializer_list<TPointF> points)
-{
-    TcrackPathA p = InitCrackPath();
-    for (const TPointF &q : points) {
-        p.pn[p.ct].Pos = q;
-        ++p.ct;
-    }
-    return p;
-}
-
 // Some opaque pixel within r pixels of (x, y).
 bool drawnNear(const QImage &img, int x, int y, int r = 2)
 {
@@ -50,15 +40,6 @@ bool anyPixelOf(const QImage &img, QRgb c)
     return false;
 }
 
-// Where the screenshots go when asked for (QUORVANI_SCREENSHOTS=folder).
-void screenshot(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("QUORVANI_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(QDir(dir).filePath(QString::fromLatin1(name))));
-}
 }  // namespace
 
 class TestSmallWindows : public QObject {
@@ -66,9 +47,7 @@ class TestSmallWindows : public QObject {
 private slots:
     void initTestCase()
     {
-        PrepareWindowTest();
-        CreateAllWindows();
-        Form1->show();
+        ShowMainWindow();
         QVERIFY(ProjectOpen);
     }
 
@@ -121,7 +100,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, format);
-        QVERIFY(CommitCrackPath(pathThrough({{1000, 0}, {1000, 2000}})));
+        QVERIFY(CommitCrackPath(MakePath({{1000, 0}, {1000, 2000}})));
         Form1->Button_regionbuild->click();
         QCOMPARE(Regions.CT, 2);
         const QImage shown = FormRegionPreview->Image_regionpv->Bitmap;
@@ -136,7 +115,7 @@ private slots:
         QCOMPARE(img.size(), QSize(2000, 2000));
         if (format != "jpeg")
             QCOMPARE(img.pixel(500, 1000), shown.pixel(500, 1000));
-        screenshot(FormRegionPreview, "region-preview.png");
+        SaveScreenshot(FormRegionPreview, "region-preview.png");
     }
 
     void previewSaveCancelledOrRefused()
@@ -155,7 +134,7 @@ private slots:
 
     void magnifierDrawsAtItsOffsetAndScale()
     {
-        QVERIFY(AddCrackPath(pathThrough({{100, 100}, {200, 100}})));
+        QVERIFY(AddCrackPath(MakePath({{100, 100}, {200, 100}})));
         FormMag->show();
         FormMag->NumberBoxscale->setValue(2.0);
         FormMag->NumberBoxx->setValue(0.0);
@@ -173,7 +152,7 @@ private slots:
         QVERIFY(!drawnNear(bmp, 1999, 1000, 3));
         // Empty pixels are transparent.
         QCOMPARE(bmp.pixel(1000, 1000), 0u);
-        screenshot(FormMag, "magnifier.png");
+        SaveScreenshot(FormMag, "magnifier.png");
 
         // An offset moves the picture before the scale.
         FormMag->NumberBoxscale->setValue(1.0);
@@ -223,14 +202,14 @@ private slots:
         QCOMPARE(DisplayOption.ColorLineBorder, 0xFF191970u);
 
         // The paths take the colours at the next redraw of the vector layer.
-        QVERIFY(AddCrackPath(pathThrough({{300, 300}, {600, 300}})));
-        QVERIFY(AddCrackPath(pathThrough({{300, 400}, {600, 400}})));
+        QVERIFY(AddCrackPath(MakePath({{300, 300}, {600, 300}})));
+        QVERIFY(AddCrackPath(MakePath({{300, 400}, {600, 400}})));
         CrackPaths.cp[5].Selected = true;
         DisplayOption.CrackPathDrawSize = 4.0f;
         Form1->Button1->click();  // "Trim All" redraws; both paths dangle and go
         QVERIFY(!anyPixelOf(Form1->Image_vector->Bitmap, 0xFF123456u));
-        QVERIFY(AddCrackPath(pathThrough({{300, 300}, {600, 300}})));
-        QVERIFY(AddCrackPath(pathThrough({{300, 400}, {600, 400}})));
+        QVERIFY(AddCrackPath(MakePath({{300, 300}, {600, 300}})));
+        QVERIFY(AddCrackPath(MakePath({{300, 400}, {600, 400}})));
         CrackPaths.cp[5].Selected = true;
         CrackPaths.cp[4].Selected = false;
         TestDialogs().ConfirmAnswers = {false};
@@ -238,7 +217,7 @@ private slots:
         Form1->Button_delline->click();  // deletes path 5 and redraws
         QCOMPARE(Form1->Image_vector->Bitmap.pixel(450, 300), 0xFF123456u);
 
-        screenshot(formoption, "display-options.png");
+        SaveScreenshot(formoption, "display-options.png");
         formoption->ComboColorBox_line->SetColor(0xFF000000u);
         formoption->ComboColorBox_lineselected->SetColor(0xFF00FF00u);
     }
@@ -275,7 +254,7 @@ private slots:
 
     void windowsKeepTheirPicturesWhileHidden()
     {
-        QVERIFY(AddCrackPath(pathThrough({{100, 100}, {200, 100}})));
+        QVERIFY(AddCrackPath(MakePath({{100, 100}, {200, 100}})));
         FormMag->Button1->click();
         const QImage mag = FormMag->Image_mag->Bitmap;
         FormMag->hide();
