@@ -62,6 +62,23 @@ inline double SecondWeight(double d)
     return 0.0;
 }
 
+// The open form at parameter t: the (at most) four vertices around x = (N-1)t + 1,
+// each times Weight(k - x), summed in floats.
+template <typename Weight>
+TPointF WindowSum(const std::vector<TPointF> &V, int32_t N, double t, Weight weight)
+{
+    const double x = (N - 1) * t + 1.0;
+    const int32_t first = std::max<int32_t>(0, int32_t(std::trunc(x)) - 1);
+    const int32_t last = std::min<int32_t>(first + 3, N + 1);
+    float sx = 0.0f, sy = 0.0f;
+    for (int32_t k = first; k <= last; ++k) {
+        const double w = weight(k - x);
+        sx = F32(sx + w * V[size_t(k)].X);
+        sy = F32(sy + w * V[size_t(k)].Y);
+    }
+    return TPointF(sx, sy);
+}
+
 inline bool Between(double v, double a, double b)
 {
     return (a <= v && v <= b) || (b <= v && v <= a);
@@ -520,17 +537,7 @@ TPointF TBSpline::Value(double Parameter)
         return TPointF(F32(b0 * v0.X + b1 * v1.X + b2 * v2.X + b3 * v3.X),
                        F32(b0 * v0.Y + b1 * v1.Y + b2 * v2.Y + b3 * v3.Y));
     }
-    const int32_t N = FNoVertices;
-    const double x = (N - 1) * t + 1.0;
-    const int32_t first = std::max<int32_t>(0, int32_t(std::trunc(x)) - 1);
-    const int32_t last = std::min<int32_t>(first + 3, N + 1);
-    float sx = 0.0f, sy = 0.0f;
-    for (int32_t k = first; k <= last; ++k) {
-        const double w = BasisWeight(std::fabs(k - x));
-        sx = F32(sx + w * V[size_t(k)].X);
-        sy = F32(sy + w * V[size_t(k)].Y);
-    }
-    return TPointF(sx, sy);
+    return WindowSum(V, FNoVertices, t, [](double d) { return BasisWeight(std::fabs(d)); });
 }
 
 TPointF TBSpline::DeriveSum(double Parameter, bool Second)
@@ -540,19 +547,8 @@ TPointF TBSpline::DeriveSum(double Parameter, bool Second)
     if (!FBuild)
         Rebuild();
     const double t = ClampParameter(Parameter);
-    const auto &V = FVertexList;
-    const int32_t N = FNoVertices;
-    const double x = (N - 1) * t + 1.0;
-    const int32_t first = std::max<int32_t>(0, int32_t(std::trunc(x)) - 1);
-    const int32_t last = std::min<int32_t>(first + 3, N + 1);
-    float sx = 0.0f, sy = 0.0f;
-    for (int32_t k = first; k <= last; ++k) {
-        const double d = k - x;
-        const double w = Second ? SecondWeight(d) : FirstWeight(d);
-        sx = F32(sx + w * V[size_t(k)].X);
-        sy = F32(sy + w * V[size_t(k)].Y);
-    }
-    return TPointF(sx, sy);
+    return WindowSum(FVertexList, FNoVertices, t,
+                     [Second](double d) { return Second ? SecondWeight(d) : FirstWeight(d); });
 }
 
 TPointF TBSpline::FirstDerive(double Parameter)

@@ -29,6 +29,17 @@ inline int32_t UsedNodes(const TcrackPathA &Path)
     return std::clamp<int32_t>(Path.ct, 0, MaxPathNodes);
 }
 
+// The first and last node of a path; false for a path without nodes.
+inline bool PathEnds(const TcrackPathA &Path, TPointF &First, TPointF &Last)
+{
+    const int32_t nodes = UsedNodes(Path);
+    if (nodes < 1)
+        return false;
+    First = Path.pn[0].Pos;
+    Last = Path.pn[nodes - 1].Pos;
+    return true;
+}
+
 inline float Distance(TPointF A, TPointF B)
 {
     const float dx = A.X - B.X;
@@ -194,11 +205,9 @@ TpointSearchResult FindCrackPathEndNear(float X, float Y)
     const TPointF q(X, Y);
     const int32_t n = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);
     for (int32_t i = 0; i < n; ++i) {
-        const TcrackPathA &path = CrackPaths.cp[i];
-        const int32_t nodes = UsedNodes(path);
-        if (nodes < 1)
+        TPointF ends[2];
+        if (!PathEnds(CrackPaths.cp[i], ends[0], ends[1]))
             continue;
-        const TPointF ends[2] = {path.pn[0].Pos, path.pn[nodes - 1].Pos};
         for (const TPointF &e : ends) {
             if (Distance(e, q) < 20.0f) {
                 r.Found = true;
@@ -219,12 +228,9 @@ void ListCrackPathsNear(TPointF P, TLineSink &Memo, float Distance)
 
     const int32_t n = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);
     for (int32_t i = 0; i < n; ++i) {
-        const TcrackPathA &path = CrackPaths.cp[i];
-        const int32_t nodes = UsedNodes(path);
-        if (nodes < 1)
+        TPointF p0, p1;
+        if (!PathEnds(CrackPaths.cp[i], p0, p1))
             continue;
-        const TPointF p0 = path.pn[0].Pos;
-        const TPointF p1 = path.pn[nodes - 1].Pos;
         if (::Distance(p0, P) < Distance || ::Distance(p1, P) < Distance) {
             Memo.Append(QStringLiteral("ID %1 Length %2  P0 %3-%4, P1 %5 - %6")
                             .arg(loc.toString(i), num(::Distance(p0, p1)), num(p0.X), num(p0.Y),

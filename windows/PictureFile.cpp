@@ -7,6 +7,18 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What)
+{
+    QImage img(W, H, QImage::Format_ARGB32);
+    if (img.isNull())
+        throw Exception(QStringLiteral("A %1 of %2 x %3 pixels could not be created.")
+                            .arg(QLatin1StringView(What))
+                            .arg(W)
+                            .arg(H));
+    img.fill(Fill);
+    return img;
+}
+
 void SavePictureByExtension(const QImage &Bmp, const QString &FileName)
 {
     const QString suffix = QFileInfo(FileName).suffix().toLower();

@@ -1,8 +1,14 @@
-// Pictures written in the format that the file name's extension names.
+// Pictures made at a size, and written in the format that the file name's extension names.
 #pragma once
+
+#include <QRgb>
 
 class QImage;
 class QString;
+
+// A W x H ARGB32 picture filled with Fill. Throws Exception naming it ("A <What>
+// of W x H pixels could not be created.") when the platform cannot allocate it.
+QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What = "picture");
 
 // Writes Bmp to FileName as PNG, JPEG, BMP (or any other format the picture
 // writers know) by the name's extension. Throws Exception when the extension

@@ -10,7 +10,6 @@
 #include "ufOption.h"
 
 #include "OODrawing.h"
-#include "PlatformException.h"
 #include "Random.h"
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
@@ -61,10 +60,7 @@ void TForm1::DrawRegionPreview(QImage &Bmp)
         Bmp = QImage();
         return;
     }
-    QImage fresh(w, h, QImage::Format_ARGB32);
-    if (fresh.isNull())
-        throw Exception(QStringLiteral("A picture of %1 x %2 pixels could not be created.").arg(w).arg(h));
-    fresh.fill(0xFFFFFFFFu);
+    QImage fresh = NewFilledPicture(w, h, 0xFFFFFFFFu);
     {
         QPainter canvas(&fresh);
         canvas.setRenderHint(QPainter::Antialiasing);

@@ -2,6 +2,7 @@
 
 #include "AppHandler.h"
 #include "DialogSeam.h"
+#include "PictureFile.h"
 #include "Unit1.h"
 
 #include "OOBasic2026.h"
@@ -80,6 +81,18 @@ TMouseButton ButtonOf(Qt::MouseButton b)
     default:
         return mbLeft;
     }
+}
+
+// A white W x H picture with the part From of Src drawn over all of it, smoothly scaled.
+QImage ScaledOnWhite(const QImage &Src, const QRectF &From, int W, int H, const char *What)
+{
+    QImage out = NewFilledPicture(W, H, 0xFFFFFFFFu, What);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(1.0);
+    p.drawImage(QRectF(0.0, 0.0, W, H), Src, From);
+    p.end();
+    return out;
 }
 }  // namespace
 
@@ -444,17 +457,7 @@ void ResampleForPreview(const QImage &Src, QImage &Dst, int32_t W, int32_t H)
     // At least one pixel each way, so a very long, thin picture still has a preview.
     const int dw = int(std::max<int64_t>(1, Trunc(k * Src.width())));
     const int dh = int(std::max<int64_t>(1, Trunc(k * Src.height())));
-    QImage out(dw, dh, QImage::Format_ARGB32);
-    if (out.isNull())
-        throw Exception(QStringLiteral("A preview of %1 x %2 pixels could not be created.").arg(dw).arg(dh));
-    out.fill(0xFFFFFFFFu);
-    {
-        QPainter p(&out);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setOpacity(1.0);
-        p.drawImage(QRectF(0.0, 0.0, dw, dh), Src, QRectF(Src.rect()));
-    }
-    Dst = std::move(out);
+    Dst = ScaledOnWhite(Src, QRectF(Src.rect()), dw, dh, "preview");
 }
 
 void InitCropFrame(float f)
@@ -557,17 +560,7 @@ void ApplyCrop()
     const double k = double(BmpSrcOrg.width()) / BmpCropSrc.width() * ScreenScale;
     const QRectF source(QPointF(CropRect.Left * k, CropRect.Top * k), QPointF(CropRect.Right * k, CropRect.Bottom * k));
     const int W = Prjcfg.WidthPx, H = Prjcfg.HeightPx;
-    QImage ready(W, H, QImage::Format_ARGB32);
-    if (ready.isNull())
-        throw Exception(QStringLiteral("A picture of %1 x %2 pixels could not be created.").arg(W).arg(H));
-    ready.fill(0xFFFFFFFFu);
-    {
-        QPainter p(&ready);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setOpacity(1.0);
-        p.drawImage(QRectF(0.0, 0.0, W, H), BmpSrcOrg, source);
-    }
-    BmpSrcReady = std::move(ready);
+    BmpSrcReady = ScaledOnWhite(BmpSrcOrg, source, W, H, "picture");
     if (Form1) {
         Form1->Image_Ref->SetPixelsPerUnit(ScreenScale);
         Form1->Image_Ref->SetUnitSize(float(W) / ScreenScale, float(H) / ScreenScale);
