@@ -253,26 +253,21 @@ TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathE
         const Tsimplepath &c = SimplePaths.sp[k];
         if (!c.enabled)
             return;
-        if (SingleDistance(C, c.P0) < StartLinkTolerance) {
-            const float a = float(AngleAt(Q, C, c.p01));
+        // The candidate's end Linked (0 = P0, 1 = P1), when it meets C within Tolerance.
+        const auto consider = [&](int32_t Linked, TPointF End, TPointF Next, double Tolerance) {
+            if (!(SingleDistance(C, End) < Tolerance))
+                return;
+            const float a = float(AngleAt(Q, C, Next));
             if (a < best) {
                 best = a;
                 have = true;
                 r.spid = k;
-                r.LinkedP = 0;
-                r.FreeP = 1;
+                r.LinkedP = Linked;
+                r.FreeP = 1 - Linked;
             }
-        }
-        if (SingleDistance(C, c.P1) < EndLinkTolerance) {
-            const float a = float(AngleAt(Q, C, c.p11));
-            if (a < best) {
-                best = a;
-                have = true;
-                r.spid = k;
-                r.LinkedP = 1;
-                r.FreeP = 0;
-            }
-        }
+        };
+        consider(0, c.P0, c.p01, StartLinkTolerance);
+        consider(1, c.P1, c.p11, EndLinkTolerance);
     });
     if (have) {
         const Tsimplepath &c = SimplePaths.sp[r.spid];

@@ -6,6 +6,7 @@
 #include "CrackPathBuilders.h"
 #include "DialogSeam.h"
 #include "OOBasic2026.h"
+#include "OODrawing.h"
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -40,6 +41,7 @@ inline void ShowMainWindow()
     PrepareWindowTest();
     CreateAllWindows();
     Form1->show();
+    QVERIFY(ProjectOpen);
 }
 
 // Keeps a picture where QUORVANI_SCREENSHOTS names a folder; nothing otherwise.

@@ -53,7 +53,6 @@ private slots:
     void initTestCase()
     {
         ShowMainWindow();
-        QVERIFY(ProjectOpen);
         fabout->hide();
     }
 

@@ -86,11 +86,7 @@ void straight(QPoint a, QPoint b)
 class TestPenTools : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        ShowMainWindow();
-        QVERIFY(ProjectOpen);
-    }
+    void initTestCase() { ShowMainWindow(); }
 
     void init()
     {

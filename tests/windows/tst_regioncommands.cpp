@@ -67,7 +67,6 @@ private slots:
     void initTestCase()
     {
         ShowMainWindow();
-        QVERIFY(ProjectOpen);
         QCOMPARE(Prjcfg.WidthPx, 2000);
         platform::Randomize(7);
     }

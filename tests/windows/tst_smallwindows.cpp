@@ -45,11 +45,7 @@ bool anyPixelOf(const QImage &img, QRgb c)
 class TestSmallWindows : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        ShowMainWindow();
-        QVERIFY(ProjectOpen);
-    }
+    void initTestCase() { ShowMainWindow(); }
 
     void init()
     {
