@@ -40,18 +40,6 @@ inline bool PathEnds(const TcrackPathA &Path, TPointF &First, TPointF &Last)
     return true;
 }
 
-inline float Distance(TPointF A, TPointF B)
-{
-    const float dx = A.X - B.X;
-    const float dy = A.Y - B.Y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-inline TRectF Grown(const TRectF &R, float By)
-{
-    return TRectF(R.Left - By, R.Top - By, R.Right + By, R.Bottom + By);
-}
-
 QColor ToQColor(TAlphaColor C)
 {
     return QColor::fromRgba(C);
@@ -118,7 +106,7 @@ bool AddCrackPath(const TcrackPathA &Path)
     slot = Path;  // Path may not alias a slot at or past ct, so this copy is safe
     slot.cpid = ix;
     slot.bound = CrackPathBounds(slot);
-    slot.BoundEx = Grown(slot.bound, 20.0f);
+    slot.BoundEx = slot.bound.Grown(20.0f);
     slot.Selected = false;
     CrackPaths.ct = ix + 1;
     return true;
@@ -209,7 +197,7 @@ TpointSearchResult FindCrackPathEndNear(float X, float Y)
         if (!PathEnds(CrackPaths.cp[i], ends[0], ends[1]))
             continue;
         for (const TPointF &e : ends) {
-            if (Distance(e, q) < 20.0f) {
+            if (SingleDistance(e, q) < 20.0f) {
                 r.Found = true;
                 r.P = e;
                 return r;
@@ -231,9 +219,9 @@ void ListCrackPathsNear(TPointF P, TLineSink &Memo, float Distance)
         TPointF p0, p1;
         if (!PathEnds(CrackPaths.cp[i], p0, p1))
             continue;
-        if (::Distance(p0, P) < Distance || ::Distance(p1, P) < Distance) {
+        if (SingleDistance(p0, P) < Distance || SingleDistance(p1, P) < Distance) {
             Memo.Append(QStringLiteral("ID %1 Length %2  P0 %3-%4, P1 %5 - %6")
-                            .arg(loc.toString(i), num(::Distance(p0, p1)), num(p0.X), num(p0.Y),
+                            .arg(loc.toString(i), num(SingleDistance(p0, p1)), num(p0.X), num(p0.Y),
                                  num(p1.X), num(p1.Y)));
         }
     }
@@ -316,7 +304,7 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
             p.pn[k] = nd;
         }
         p.bound = CrackPathBounds(p);
-        p.BoundEx = Grown(p.bound, 20.0f);
+        p.BoundEx = p.bound.Grown(20.0f);
         p.Selected = false;
         scratch.push_back(p);
     }
@@ -483,36 +471,50 @@ TintercheckResult Crossing(const TcrackPathA &Path1, int32_t I, int32_t J, const
     r.cp2p2 = m + 1;
     r.p = P;
     r.distanceCP[0] = d1;
-    r.distanceCP[1] = Distance(Path2.pn[m].Pos, P);
+    r.distanceCP[1] = SingleDistance(Path2.pn[m].Pos, P);
     return r;
 }
 
-// Appends every crossing of Path1's segment I..J with Path2 to Out, in
-// batches of at most MaxIntercheck; SkipSegment(m) may drop segments that
-// cannot cross.
-template <typename Skip>
-void CollectAllCrossings(std::vector<TCrossingBatch> &Out, const TcrackPathA &Path1, int32_t I, int32_t J,
-                         const TcrackPathA &Path2, int32_t PathIndex, Skip SkipSegment)
+// Fills R with the crossings of Path1's segment I..J with Path2, in segment
+// order, skipping the segments m for which SkipSegment(m) holds. When R holds
+// MaxIntercheck it is marked TooMany and handed to Full, which empties it to
+// go on or returns false to stop.
+template <typename Skip, typename OnFull>
+void ScanCrossings(TicrsArray &R, const TcrackPathA &Path1, int32_t I, int32_t J, const TcrackPathA &Path2,
+                   Skip SkipSegment, OnFull Full)
 {
     const int32_t n2 = UsedNodes(Path2);
     if (n2 < 2)
         return;
     const T2DLine l2 = Make2DLine(Path1.pn[I].Pos, Path1.pn[J].Pos);
-    TCrossingBatch b;
-    b.PathIndex = PathIndex;
     for (int32_t m = 0; m + 1 < n2; ++m) {
         if (SkipSegment(m))
             continue;
         TPointF p;
         if (!SegmentIntersection(Make2DLine(Path2.pn[m].Pos, Path2.pn[m + 1].Pos), l2, p))
             continue;
-        b.R.icr[b.R.ct++] = Crossing(Path1, I, J, Path2, m, p, Distance(Path1.pn[I].Pos, p));
-        if (b.R.ct == MaxIntercheck) {
-            b.R.TooMany = true;
-            Out.push_back(b);
-            b.R = TicrsArray{};
+        R.icr[R.ct++] = Crossing(Path1, I, J, Path2, m, p, SingleDistance(Path1.pn[I].Pos, p));
+        if (R.ct == MaxIntercheck) {
+            R.TooMany = true;
+            if (!Full())
+                return;
         }
     }
+}
+
+// Appends every crossing of Path1's segment I..J with Path2 to Out, in
+// batches of at most MaxIntercheck.
+template <typename Skip>
+void CollectAllCrossings(std::vector<TCrossingBatch> &Out, const TcrackPathA &Path1, int32_t I, int32_t J,
+                         const TcrackPathA &Path2, int32_t PathIndex, Skip SkipSegment)
+{
+    TCrossingBatch b;
+    b.PathIndex = PathIndex;
+    ScanCrossings(b.R, Path1, I, J, Path2, SkipSegment, [&] {
+        Out.push_back(b);
+        b.R = TicrsArray{};
+        return true;
+    });
     if (b.R.ct > 0)
         Out.push_back(b);
 }
@@ -572,20 +574,9 @@ inline int32_t UsedCrossings(const TicrsArray &A)
 TicrsArray CollectIntersections(const TcrackPathA &Path1, const TcrackPathA &Path2, int32_t I, int32_t J)
 {
     TicrsArray r;
-    const int32_t n2 = UsedNodes(Path2);
-    if (n2 < 2 || !NodeSlots(I, J))
+    if (!NodeSlots(I, J))
         return r;
-    const T2DLine l2 = Make2DLine(Path1.pn[I].Pos, Path1.pn[J].Pos);
-    for (int32_t m = 0; m + 1 < n2; ++m) {
-        TPointF p;
-        if (!SegmentIntersection(Make2DLine(Path2.pn[m].Pos, Path2.pn[m + 1].Pos), l2, p))
-            continue;
-        r.icr[r.ct++] = Crossing(Path1, I, J, Path2, m, p, Distance(Path1.pn[I].Pos, p));
-        if (r.ct == MaxIntercheck) {
-            r.TooMany = true;
-            break;
-        }
-    }
+    ScanCrossings(r, Path1, I, J, Path2, [](int32_t) { return false; }, [] { return false; });
     return r;
 }
 
@@ -648,7 +639,7 @@ bool FirstIntersection(const TcrackPathA &Path1, const TcrackPathA &Path2, int32
         TPointF p;
         if (!SegmentIntersection(l1, Make2DLine(Path2.pn[m].Pos, Path2.pn[m + 1].Pos), p))
             continue;
-        const float d = Distance(Path1.pn[I].Pos, p);
+        const float d = SingleDistance(Path1.pn[I].Pos, p);
         R = Crossing(Path1, I, J, Path2, m, p, d);
         R.distanceCP[1] = d;
         found = true;

@@ -3,10 +3,13 @@
 
 #include "PlatformTypes.h"
 #include "Sinks.h"
+#include "ooPatternMatching2026.h"
+#include "ooRegionTrace.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -179,11 +182,6 @@ bool CommitCrackPath(const TcrackPathA &Path);
 bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count);
 
 // ---- The brick: the region being rendered as a photo ----
-
-#include "ooPatternMatching2026.h"
-#include "ooRegionTrace.h"
-
-#include <QPainterPath>
 
 struct Tbrick {
     int32_t ID = 0;             // index of the region in Regions

@@ -29,14 +29,6 @@ int32_t SimplePathCount() { return std::clamp(SimplePaths.ct, 0, MaxSimplePaths)
 
 int32_t NodeCount(const TcrackPathA &Path) { return std::clamp(Path.ct, 0, MaxPathNodes); }
 
-// The distance is worked out in single precision, as the platform's points do.
-double SingleDistance(TPointF a, TPointF b)
-{
-    const float dx = a.X - b.X;
-    const float dy = a.Y - b.Y;
-    return double(std::sqrt(dx * dx + dy * dy));
-}
-
 bool OnGrid(TPointF p)
 {
     return std::isfinite(p.X) && std::isfinite(p.Y) && std::fabs(p.X) <= GridLimit &&
@@ -46,8 +38,6 @@ bool OnGrid(TPointF p)
 int32_t CellOf(float v) { return int32_t(std::floor(double(v) / CellSize)); }
 
 uint64_t CellKey(int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); }
-
-TRectF Grown(const TRectF &r, float m) { return TRectF(r.Left - m, r.Top - m, r.Right + m, r.Bottom + m); }
 
 // Runs Visit(k) for every path that a query at C must consider, in ascending order.
 template <class F>
@@ -125,7 +115,7 @@ bool AppendRegion(TGiantPoly &Poly)
     if (Regions.CT < 0 || Regions.CT >= MaxRegions)
         return false;
     Poly.bound = GiantPolyBounds(Poly);
-    Poly.boundex = Grown(Poly.bound, BoundMargin);
+    Poly.boundex = Poly.bound.Grown(BoundMargin);
     TGiantPoly &dst = Regions.GP[Regions.CT];
     std::copy(Poly.P, Poly.P + Poly.ct, dst.P);
     dst.ct = Poly.ct;
@@ -255,7 +245,7 @@ TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathE
             return;
         // The candidate's end Linked (0 = P0, 1 = P1), when it meets C within Tolerance.
         const auto consider = [&](int32_t Linked, TPointF End, TPointF Next, double Tolerance) {
-            if (!(SingleDistance(C, End) < Tolerance))
+            if (!(double(SingleDistance(C, End)) < Tolerance))
                 return;
             const float a = float(AngleAt(Q, C, Next));
             if (a < best) {
@@ -360,7 +350,7 @@ TWalkEnd WalkRegion(int32_t Spid, bool Forward, TGiantPoly &Poly, TPathUseage &U
             return TWalkEnd::TooLong;
         Usage.PU[Usage.count++] = {current, forward ? 1 : 2};
         const TPointF E = forward ? SimplePaths.sp[current].P1 : SimplePaths.sp[current].P0;
-        if (SingleDistance(start, E) < EndLinkTolerance)
+        if (double(SingleDistance(start, E)) < EndLinkTolerance)
             return TWalkEnd::Closed;
         // Nothing changes during a walk, so a state seen before repeats forever.
         if (states.Visit(current, end))

@@ -1,5 +1,7 @@
 #include "FormUtils.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 void SetFormParent(QWidget *form, QWidget *owner)
@@ -27,4 +29,23 @@ void ShowForm(QWidget *form)
     form->show();
     form->raise();
     form->activateWindow();
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, bool bold)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
 }

@@ -1,7 +1,15 @@
 // How the program's windows are shown: modeless, as children of an owner.
 #pragma once
 
+#include <QString>
+
+class QLabel;
+class QPushButton;
 class QWidget;
+
+// A label or push button named for the window's tests and handlers.
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, bool bold = false);
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption);
 
 // Makes owner the window's parent (it stays a window of its own, above its owner).
 void SetFormParent(QWidget *form, QWidget *owner);

@@ -3,6 +3,7 @@
 
 #include "AppHandler.h"
 #include "FormUtils.h"
+#include "PictureFile.h"
 #include "ufNewProject.h"
 #include "ufabout.h"
 
@@ -35,7 +36,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 TForm1 *Form1 = nullptr;
 
@@ -54,19 +54,7 @@ void ResizeBitmap(QImage &bmp, int w, int h)
         bmp = QImage();
         return;
     }
-    QImage fresh(w, h, QImage::Format_ARGB32);
-    if (fresh.isNull())
-        throw std::runtime_error("A picture of " + std::to_string(w) + " x " + std::to_string(h) +
-                                 " pixels could not be created.");
-    fresh.fill(0u);
-    bmp = std::move(fresh);
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    bmp = NewFilledPicture(w, h, 0u);
 }
 
 QToolButton *makeToolButton(QWidget *parent, const char *name, const QString &caption)
@@ -107,13 +95,6 @@ int LastVisibleTick(int32_t count, float s, int extent)
     const double last = std::floor((double(extent) + LabelMargin) / step) + 1.0;
     return last < double(count) ? int(last) : count;
 }
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 }  // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -143,11 +124,11 @@ void TForm1::buildLayout()
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    Label_SBXY = makeLabel(StatusBar1, "Label_SBXY", QStringLiteral(" X Y"));
+    Label_SBXY = MakeLabel(StatusBar1, "Label_SBXY", QStringLiteral(" X Y"));
     Label_SBXY->setMinimumWidth(200);
-    Label_SelectedRegion = makeLabel(StatusBar1, "Label_SelectedRegion", QStringLiteral("RID"));
+    Label_SelectedRegion = MakeLabel(StatusBar1, "Label_SelectedRegion", QStringLiteral("RID"));
     Label_SelectedRegion->setMinimumWidth(120);
-    Label_countinfo = makeLabel(StatusBar1, "Label_countinfo", QStringLiteral("Line Count"));
+    Label_countinfo = MakeLabel(StatusBar1, "Label_countinfo", QStringLiteral("Line Count"));
     StatusBar1->addWidget(Label_SBXY);
     StatusBar1->addWidget(Label_SelectedRegion);
     StatusBar1->addWidget(Label_countinfo, 1);
@@ -163,10 +144,10 @@ QWidget *TForm1::buildTopBar()
     h->setContentsMargins(6, 2, 6, 2);
     h->setSpacing(6);
 
-    BT_NewPrj = makeButton(bar, "BT_NewPrj", QStringLiteral("New"));
-    BT_Load = makeButton(bar, "BT_Load", QStringLiteral("Load"));
-    BT_Save = makeButton(bar, "BT_Save", QStringLiteral("Save"));
-    Button_savemosaicpic = makeButton(bar, "Button_savemosaicpic", QStringLiteral("Save Pic"));
+    BT_NewPrj = MakeButton(bar, "BT_NewPrj", QStringLiteral("New"));
+    BT_Load = MakeButton(bar, "BT_Load", QStringLiteral("Load"));
+    BT_Save = MakeButton(bar, "BT_Save", QStringLiteral("Save"));
+    Button_savemosaicpic = MakeButton(bar, "Button_savemosaicpic", QStringLiteral("Save Pic"));
     for (QPushButton *b : {BT_NewPrj, BT_Load, BT_Save, Button_savemosaicpic})
         h->addWidget(b);
     h->addSpacing(12);
@@ -191,8 +172,8 @@ QWidget *TForm1::buildTopBar()
     TrackBar_mosaicop = slider("TrackBar_mosaicop", QStringLiteral("Mosaic Layer"), new TTrackBar(0, 100, 60, 1));
 
     h->addStretch(1);
-    Button_option = makeButton(bar, "Button_option", QStringLiteral("DisplayOption"));
-    ButtonAbout = makeButton(bar, "ButtonAbout", QStringLiteral("Info"));
+    Button_option = MakeButton(bar, "Button_option", QStringLiteral("DisplayOption"));
+    ButtonAbout = MakeButton(bar, "ButtonAbout", QStringLiteral("Info"));
     h->addWidget(Button_option);
     h->addWidget(ButtonAbout);
     return bar;
@@ -220,13 +201,13 @@ QWidget *TForm1::buildLeftPanel()
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *g = new QGridLayout(GroupBox1);
     g->setSpacing(3);
-    Button_clear = makeButton(GroupBox1, "Button_clear", QStringLiteral("Clear"));
-    Button_LoadRegion = makeButton(GroupBox1, "Button_LoadRegion", QStringLiteral("Load"));
-    Button_SaveRegion = makeButton(GroupBox1, "Button_SaveRegion", QStringLiteral("Save"));
+    Button_clear = MakeButton(GroupBox1, "Button_clear", QStringLiteral("Clear"));
+    Button_LoadRegion = MakeButton(GroupBox1, "Button_LoadRegion", QStringLiteral("Load"));
+    Button_SaveRegion = MakeButton(GroupBox1, "Button_SaveRegion", QStringLiteral("Save"));
     g->addWidget(Button_clear, 0, 0);
     g->addWidget(Button_LoadRegion, 0, 1);
     g->addWidget(Button_SaveRegion, 0, 2);
-    Label_pentool = makeLabel(GroupBox1, "Label_pentool", QStringLiteral("Pen tool"));
+    Label_pentool = MakeLabel(GroupBox1, "Label_pentool", QStringLiteral("Pen tool"));
     g->addWidget(Label_pentool, 1, 0, 1, 3);
     SpeedButton_spline = makeToolButton(GroupBox1, "SpeedButton_spline", QStringLiteral("Spline"));
     SpeedButton_polyline = makeToolButton(GroupBox1, "SpeedButton_polyline", QStringLiteral("Polyline"));
@@ -256,10 +237,10 @@ QWidget *TForm1::buildLeftPanel()
                            SpeedButton_regionpicker, SpeedButton_mag})
         ToolGroup->addButton(b);
     SpeedButton_spline->setChecked(true);
-    Button_delline = makeButton(GroupBox1, "Button_delline", QStringLiteral("Del Line"));
-    Button1 = makeButton(GroupBox1, "Button1", QStringLiteral("Trim All"));
-    Button_regionbuild = makeButton(GroupBox1, "Button_regionbuild", QStringLiteral("Rebuild"));
-    Button3 = makeButton(GroupBox1, "Button3", QStringLiteral("Tile Planner"));
+    Button_delline = MakeButton(GroupBox1, "Button_delline", QStringLiteral("Del Line"));
+    Button1 = MakeButton(GroupBox1, "Button1", QStringLiteral("Trim All"));
+    Button_regionbuild = MakeButton(GroupBox1, "Button_regionbuild", QStringLiteral("Rebuild"));
+    Button3 = MakeButton(GroupBox1, "Button3", QStringLiteral("Tile Planner"));
     auto *cmds = new QGridLayout;
     cmds->setSpacing(3);
     cmds->addWidget(Button_delline, 0, 0);
@@ -272,16 +253,16 @@ QWidget *TForm1::buildLeftPanel()
     GroupBox2 = new QGroupBox(QStringLiteral("Mosaic"), TabItem1);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto *g2 = new QHBoxLayout(GroupBox2);
-    Button_mrender = makeButton(GroupBox2, "Button_mrender", QStringLiteral("Photo Mosaic"));
-    ButtonTilemosaic = makeButton(GroupBox2, "ButtonTilemosaic", QStringLiteral("Tile Mosaic"));
+    Button_mrender = MakeButton(GroupBox2, "Button_mrender", QStringLiteral("Photo Mosaic"));
+    ButtonTilemosaic = MakeButton(GroupBox2, "ButtonTilemosaic", QStringLiteral("Tile Mosaic"));
     g2->addWidget(Button_mrender);
     g2->addWidget(ButtonTilemosaic);
     dv->addWidget(GroupBox2);
 
     auto *dis = new QHBoxLayout;
-    Button_autobreak = makeButton(TabItem1, "Button_autobreak", QStringLiteral("autobreak"));
-    Button_pointcheck = makeButton(TabItem1, "Button_pointcheck", QStringLiteral("pointcheck"));
-    Button4 = makeButton(TabItem1, "Button4", QStringLiteral("redraw"));
+    Button_autobreak = MakeButton(TabItem1, "Button_autobreak", QStringLiteral("autobreak"));
+    Button_pointcheck = MakeButton(TabItem1, "Button_pointcheck", QStringLiteral("pointcheck"));
+    Button4 = MakeButton(TabItem1, "Button4", QStringLiteral("redraw"));
     for (QPushButton *b : {Button_autobreak, Button_pointcheck, Button4}) {
         b->setEnabled(false);  // disabled in the layout and never enabled
         dis->addWidget(b);
@@ -298,14 +279,14 @@ QWidget *TForm1::buildLeftPanel()
     TabItem2->setObjectName(QStringLiteral("TabItem2"));
     auto *rv = new QVBoxLayout(TabItem2);
     rv->setContentsMargins(4, 4, 4, 4);
-    bt_loadImageRef = makeButton(TabItem2, "bt_loadImageRef", QStringLiteral("1. Load Pic ( Crop / Org)"));
+    bt_loadImageRef = MakeButton(TabItem2, "bt_loadImageRef", QStringLiteral("1. Load Pic ( Crop / Org)"));
     rv->addWidget(bt_loadImageRef);
-    rv->addWidget(makeLabel(TabItem2, "Label_orgsrc", QStringLiteral("Original Picture")));
+    rv->addWidget(MakeLabel(TabItem2, "Label_orgsrc", QStringLiteral("Original Picture")));
     Image_orgsrc = new TPictureBox(TabItem2);
     Image_orgsrc->setObjectName(QStringLiteral("Image_orgsrc"));
     Image_orgsrc->setFixedSize(200, 200);
     rv->addWidget(Image_orgsrc);
-    rv->addWidget(makeLabel(TabItem2, "Label_cropsrc", QStringLiteral("Cropped")));
+    rv->addWidget(MakeLabel(TabItem2, "Label_cropsrc", QStringLiteral("Cropped")));
     Image_cropsrc = new TPictureBox(TabItem2);
     Image_cropsrc->setObjectName(QStringLiteral("Image_cropsrc"));
     Image_cropsrc->setFixedSize(200, 200);
@@ -482,14 +463,19 @@ void TForm1::FormShow()
     }
     NewProject(QStringLiteral("untitled"), 2000, 2000, DrawingPPI);
     SetupLayers();
-    DrawCrackPaths(Image_vector->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
-    Image_vector->update();
+    RedrawVectorLayer();
     // TODO: FillTileLibList (the tile-mosaic window lists the libraries and loads the default one).
     if (fabout) {
         SetFormParent(fabout, this);
         fabout->CentreOn(this);
         ShowForm(fabout);
     }
+}
+
+void TForm1::RedrawVectorLayer()
+{
+    DrawCrackPaths(Image_vector->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
+    Image_vector->update();
 }
 
 void TForm1::SetupLayers()

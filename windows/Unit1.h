@@ -125,6 +125,8 @@ public:
     void FormShow();
     void SetupLayers();
     void DrawRulers();
+    // Draws the whole drawing into the vector layer and shows it.
+    void RedrawVectorLayer();
     void ScrollBox1ViewportPositionChange(const QPointF &OldViewportPosition, const QPointF &NewViewportPosition);
     void track_mainscaleChange();
     void TrackBar_refOpChange();

@@ -28,14 +28,6 @@ const QString MosaicPicFilter = QStringLiteral("PNG (*.png);;JPG (*.jpg);;BMP (*
 
 int32_t crackPathCount() { return std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths); }
 int32_t simplePathCount() { return std::clamp<int32_t>(SimplePaths.ct, 0, MaxSimplePaths); }
-
-void redrawVectorLayer(TLayerImage *layer)
-{
-    if (layer->Bitmap.isNull())
-        return;  // no project yet: nothing to draw on
-    DrawCrackPaths(layer->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
-    layer->update();
-}
 }  // namespace
 
 // The region preview shown as a child of the main window and painted anew.
@@ -95,7 +87,7 @@ void TForm1::Button_clearClick()
 void TForm1::ClearDrawingConfirmed()
 {
     ResetCrackPaths();
-    redrawVectorLayer(Image_vector);
+    RedrawVectorLayer();
 }
 
 void TForm1::Button_dellineClick()
@@ -106,7 +98,7 @@ void TForm1::Button_dellineClick()
     for (int32_t i = n - 1; i >= 0; --i)
         if (CrackPaths.cp[i].Selected && !CrackPaths.cp[i].IsBorder)
             DeleteCrackPath(i);
-    redrawVectorLayer(Image_vector);
+    RedrawVectorLayer();
 }
 
 void TForm1::Button1Click()
@@ -127,7 +119,7 @@ void TForm1::Button1Click()
     BuildSimplePaths(SimplePaths);
     const TSimplePathEnds ends(SimplePaths);
     MarkSingleHeads(&ends);
-    redrawVectorLayer(Image_vector);
+    RedrawVectorLayer();
 }
 
 void TForm1::Button_regionbuildClick()
@@ -152,7 +144,7 @@ void TForm1::Button_LoadRegionClick()
         return;
     // A refused file throws here, before anything changes.
     LoadCrackPaths(CrackPaths, name);
-    redrawVectorLayer(Image_vector);
+    RedrawVectorLayer();
     BuildRegions();
     showRegionPreview(this);
 }

@@ -211,8 +211,7 @@ void TForm1::PaintBox1MouseDown(TMouseButton, TShiftState Shift, float X, float 
         }
     }
 
-    DrawCrackPaths(Image_vector->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
-    Image_vector->update();
+    RedrawVectorLayer();
     PaintBox1->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppHandler.h"
 #include "DialogSeam.h"
+#include "FormUtils.h"
 #include "PictureFile.h"
 #include "Unit1.h"
 
@@ -45,19 +46,6 @@ constexpr float MoveMinSize = 20.0f;
 int32_t FrameFitW = 0;
 int32_t FrameFitH = 0;
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 // The preview's size in pixels of BmpCropSrc, taken as preview units.
 float PreviewUnitWidth() { return float(BmpCropSrc.width()) / ScreenScale; }
@@ -177,8 +165,8 @@ Tfmaincrop::Tfmaincrop(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("fmaincrop"));
     setWindowTitle(QStringLiteral("Image Loader"));
 
-    lb_prjsize = makeLabel(this, "lb_prjsize", QStringLiteral("Mosaic Size"));
-    lb_miSize = makeLabel(this, "lb_miSize", QStringLiteral("File Size"));
+    lb_prjsize = MakeLabel(this, "lb_prjsize", QStringLiteral("Mosaic Size"));
+    lb_miSize = MakeLabel(this, "lb_miSize", QStringLiteral("File Size"));
 
     Img_maincrop = new TCropImage(this);
     Img_maincrop->setObjectName(QStringLiteral("Img_maincrop"));
@@ -197,9 +185,9 @@ Tfmaincrop::Tfmaincrop(QWidget *parent) : QWidget(parent)
     auto *v = new QVBoxLayout(Panel_right);
     v->setContentsMargins(6, 8, 6, 8);
     v->setSpacing(6);
-    BT_loadmainimage = makeButton(Panel_right, "BT_loadmainimage", QStringLiteral("Load Pic"));
-    btMaxsize = makeButton(Panel_right, "btMaxsize", QStringLiteral("Reset Crop Area"));
-    Label1 = makeLabel(Panel_right, "Label1", QStringLiteral("Crop Preview"));
+    BT_loadmainimage = MakeButton(Panel_right, "BT_loadmainimage", QStringLiteral("Load Pic"));
+    btMaxsize = MakeButton(Panel_right, "btMaxsize", QStringLiteral("Reset Crop Area"));
+    Label1 = MakeLabel(Panel_right, "Label1", QStringLiteral("Crop Preview"));
     Image_maincropPV = new TPictureBox(Panel_right);
     Image_maincropPV->setObjectName(QStringLiteral("Image_maincropPV"));
     Image_maincropPV->setFixedSize(196, 196);
@@ -209,7 +197,7 @@ Tfmaincrop::Tfmaincrop(QWidget *parent) : QWidget(parent)
         Image_maincropPV->setPalette(pal);
         Image_maincropPV->setAutoFillBackground(true);
     }
-    Label17 = makeLabel(Panel_right, "Label17", QStringLiteral("Enhance"));
+    Label17 = MakeLabel(Panel_right, "Label17", QStringLiteral("Enhance"));
     sb_SrcColorEnhance = new QDoubleSpinBox(Panel_right);
     sb_SrcColorEnhance->setObjectName(QStringLiteral("sb_SrcColorEnhance"));
     sb_SrcColorEnhance->setDecimals(2);
@@ -219,7 +207,7 @@ Tfmaincrop::Tfmaincrop(QWidget *parent) : QWidget(parent)
     // Nothing reads it yet; shown as in the layout but not offered.
     sb_SrcColorEnhance->setEnabled(false);
     Label17->setEnabled(false);
-    Button_applycrop = makeButton(Panel_right, "Button_applycrop", QStringLiteral("Use Crop"));
+    Button_applycrop = MakeButton(Panel_right, "Button_applycrop", QStringLiteral("Use Crop"));
 
     v->addWidget(BT_loadmainimage);
     v->addWidget(btMaxsize);

@@ -25,18 +25,6 @@
 TFnewproject *Fnewproject = nullptr;
 
 namespace {
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, bool bold = false)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
 // A size box that takes a typed value above its maximum and holds it there,
 // instead of refusing the keystroke.
 class TSizeSpinBox : public QSpinBox {
@@ -100,12 +88,12 @@ TFnewproject::TFnewproject(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Fnewproject"));
     setWindowTitle(QStringLiteral("New Project"));
 
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Common"), true);
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Name"));
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("Common"), true);
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("Name"));
     Edit_name = new QLineEdit(QStringLiteral("New Drawing"), this);
     Edit_name->setObjectName(QStringLiteral("Edit_name"));
-    Label5 = makeLabel(this, "Label5", QStringLiteral("Dimension"), true);
-    Label_screenppi = makeLabel(this, "Label_screenppi", QString());
+    Label5 = MakeLabel(this, "Label5", QStringLiteral("Dimension"), true);
+    Label_screenppi = MakeLabel(this, "Label_screenppi", QString());
 
     SpinBox_PPI = new TPPISpinBox(this);
     SpinBox_PPI->setObjectName(QStringLiteral("SpinBox_PPI"));
@@ -121,9 +109,9 @@ TFnewproject::TFnewproject(QWidget *parent) : QWidget(parent)
         box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
         return box;
     };
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Width Pixels"));
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Width Pixels"));
     SpinBox_PRJwidth = makeSize("SpinBox_PRJwidth");
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Height Pixels"));
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Height Pixels"));
     SpinBox_PRJheight = makeSize("SpinBox_PRJheight");
 
     Button2 = new QPushButton(QStringLiteral("Create Project and Load Source Pic >>"), this);
@@ -194,8 +182,7 @@ void TFnewproject::Button2Click()
 
     NewProject(name, width, height, ppi);
     Form1->SetupLayers();
-    DrawCrackPaths(Form1->Image_vector->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
-    Form1->Image_vector->update();
+    Form1->RedrawVectorLayer();
     ClearCells();
 
     fmaincrop->lb_prjsize->setText(ProjectSizeText(Prjcfg.WidthPx, Prjcfg.HeightPx));

@@ -34,6 +34,7 @@ struct TRectF {
     QRectF toQt() const { return QRectF(QPointF(Left, Top), QPointF(Right, Bottom)); }
     // Left/top inside, right/bottom outside.
     bool Contains(const TPointF &p) const { return Left <= p.X && p.X < Right && Top <= p.Y && p.Y < Bottom; }
+    TRectF Grown(float By) const { return TRectF(Left - By, Top - By, Right + By, Bottom + By); }
 };
 static_assert(sizeof(TRectF) == 16);
 
@@ -45,6 +46,14 @@ inline bool SameValue(float a, float b)
 }
 inline bool PointsEqual(const TPointF &a, const TPointF &b) { return SameValue(a.X, b.X) && SameValue(a.Y, b.Y); }
 inline bool TPointF::operator==(const TPointF &o) const { return PointsEqual(*this, o); }
+
+// Euclidean distance in single precision, as the platform's points measure it.
+inline float SingleDistance(TPointF a, TPointF b)
+{
+    const float dx = a.X - b.X;
+    const float dy = a.Y - b.Y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // Halves to even, the platform's Round.
 inline int64_t Round(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
