@@ -44,9 +44,14 @@ void BuildClampAddTable()
             ClampAddTable[a][d + 255] = ClampByte(a + d);
 }
 
-void BuildSqrDiffTable()
+void FillSqrDiffTable(int32_t (&Table)[256][256])
 {
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b)
-            SqrDiffTable[a][b] = (a - b) * (a - b);
+            Table[a][b] = (a - b) * (a - b);
+}
+
+void BuildSqrDiffTable()
+{
+    FillSqrDiffTable(SqrDiffTable);
 }

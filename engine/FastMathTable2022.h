@@ -25,3 +25,5 @@ void BuildDiffTable();
 void BuildDitherTable(float Strength);
 void BuildClampAddTable();
 void BuildSqrDiffTable();
+// Fills any 256 x 256 table with (a - b)^2; the pattern matcher keeps a table of its own.
+void FillSqrDiffTable(int32_t (&Table)[256][256]);

@@ -11,18 +11,12 @@ int32_t SqrDiffTable2[256][256];
 
 void BuildSqrDiffTable2()
 {
-    for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b)
-            SqrDiffTable2[a][b] = (a - b) * (a - b);
+    FillSqrDiffTable(SqrDiffTable2);
 }
 
 uint8_t ClampByte2(int32_t value)
 {
-    if (value <= 0)
-        return 0;
-    if (value >= 255)
-        return 255;
-    return uint8_t(value);
+    return ClampByte(value);
 }
 
 uint8_t GreyOfInt(uint8_t R, uint8_t G, uint8_t B)
