@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "OODrawing.h"
+#include "ooCrackLayer.h"
 
 #include <QMainWindow>
 #include <QPointF>
@@ -125,8 +126,12 @@ public:
     void FormShow();
     void SetupLayers();
     void DrawRulers();
-    // Draws the whole drawing into the vector layer and shows it.
+    // Brings the vector layer up to what a full redraw of the drawing shows,
+    // drawing again only the tiles whose paths changed, and shows it.
     void RedrawVectorLayer();
+    // False: every RedrawVectorLayer draws the whole layer anew (the plain
+    // form, kept for comparison in benchmarks).
+    bool KeepVectorLayer = true;
     void ScrollBox1ViewportPositionChange(const QPointF &OldViewportPosition, const QPointF &NewViewportPosition);
     void track_mainscaleChange();
     void TrackBar_refOpChange();
@@ -198,6 +203,7 @@ private:
     void wireHandlers();
 
     QPointF m_viewportPos;
+    TCrackLayer m_vectorLayer;  // what Image_vector's picture shows
 };
 
 // ---- Pen tools and line commits (Unit1Pen.cpp, Unit1Commit.cpp) ----
