@@ -2,13 +2,13 @@
 // of 1001 photo samples: the plain table look-up loop beside the fast search on
 // one core and on all cores, in the same run; the fast results are checked
 // against the plain loop's first.
+#include "GuiBenchmarkMain.h"
 #include "PhotoLikePictures.h"
 
 #include "ooImageFunc2026.h"
 #include "ooPatternMatching2026.h"
 #include "ooPhotoRender.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -110,20 +110,15 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto plain = reporter.realTime.find("BM_SearchRegion_PlainLoop/iterations:1/real_time");
-    if (plain != reporter.realTime.end())
-        for (const auto &[name, t] : reporter.realTime)
-            if (name != plain->first && t > 0)
-                std::printf("plain loop / %s: %.1fx\n", name.c_str(), plain->second / t);
-    const TPhotoMatch &r = TheScene().reference;
-    std::printf("winner: item %d, rotation %d, DiffAvg %d (all fast forms checked equal first)\n", r.Item, r.Rotation,
-                r.Match.DiffAvg);
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv, &reporter, [&reporter] {
+        const auto plain = reporter.realTime.find("BM_SearchRegion_PlainLoop/iterations:1/real_time");
+        if (plain != reporter.realTime.end())
+            for (const auto &[name, t] : reporter.realTime)
+                if (name != plain->first && t > 0)
+                    std::printf("plain loop / %s: %.1fx\n", name.c_str(), plain->second / t);
+        const TPhotoMatch &r = TheScene().reference;
+        std::printf("winner: item %d, rotation %d, DiffAvg %d (all fast forms checked equal first)\n", r.Item,
+                    r.Rotation, r.Match.DiffAvg);
+    });
 }

@@ -2,6 +2,7 @@
 // core beside all cores; the samples are checked equal first), and "Render
 // All >>" over the 100 regions of a 10 x 10 grid with a 1001-item library.
 #include "CrackPathBuilders.h"
+#include "GuiBenchmarkMain.h"
 #include "PhotoLikePictures.h"
 
 #include "OODrawing.h"
@@ -12,7 +13,6 @@
 #include "ooRegionTrace.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -126,13 +126,4 @@ BENCHMARK(BM_RenderAll100Regions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunGuiBenchmarks(argc, argv); }
