@@ -5,8 +5,10 @@
 #include "FormUtils.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
+#include "uftilemosaicrender.h"
 
 #include "OODrawing.h"
+#include "uTileMosaic2026.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -30,5 +32,10 @@ void TForm1::bt_loadImageRefClick()
 }
 void TForm1::Button3Click() {}
 void TForm1::Button_mrenderClick() {}
-void TForm1::ButtonTilemosaicClick() {}
-void TForm1::Button4Click() {}
+void TForm1::ButtonTilemosaicClick() { ShowChildOf(FormTMRender, this); }
+// "redraw": disabled in the layout and never enabled.
+void TForm1::Button4Click()
+{
+    DrawTileMosaic(Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
+    Image_mosaic->update();
+}
