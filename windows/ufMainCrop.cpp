@@ -408,7 +408,11 @@ void LoadSourcePicture(const QString &FileName)
 {
     if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
         return;
-    // Read into scratch first: a picture that cannot be read changes nothing.
+    ShowSourcePicture(ReadSourcePicture(FileName));
+}
+
+QImage ReadSourcePicture(const QString &FileName)
+{
     QImageReader reader(FileName);
     QImage picture = reader.read();
     if (picture.isNull())
@@ -417,8 +421,12 @@ void LoadSourcePicture(const QString &FileName)
     picture.convertTo(QImage::Format_ARGB32);
     if (picture.isNull())
         throw Exception(QStringLiteral("The picture \"%1\" is too large to load.").arg(QFileInfo(FileName).fileName()));
+    return picture;
+}
 
-    BmpSrcOrg = std::move(picture);
+void ShowSourcePicture(QImage Picture)
+{
+    BmpSrcOrg = std::move(Picture);
     if (Form1) {
         Form1->Image_orgsrc->Bitmap = BmpSrcOrg;
         Form1->Image_orgsrc->update();
@@ -427,8 +435,11 @@ void LoadSourcePicture(const QString &FileName)
         BmpSrcReady.fill(0xFFFFFFFFu);
     if (fmaincrop) {
         TCropImage *img = fmaincrop->Img_maincrop;
-        ResampleForPreview(BmpSrcOrg, BmpCropSrc, int32_t(Trunc(double(img->width()) * ScreenScale)),
-                           int32_t(Trunc(double(img->height()) * ScreenScale)));
+        if (BmpSrcOrg.isNull())
+            BmpCropSrc = QImage();
+        else
+            ResampleForPreview(BmpSrcOrg, BmpCropSrc, int32_t(Trunc(double(img->width()) * ScreenScale)),
+                               int32_t(Trunc(double(img->height()) * ScreenScale)));
         img->Bitmap = BmpCropSrc;
         img->update();
         fmaincrop->lb_miSize->setText(QStringLiteral("Picture Size %1x%2 Pixels").arg(BmpSrcOrg.width()).arg(BmpSrcOrg.height()));
