@@ -109,9 +109,6 @@ private:
 // missing file does nothing; a file the codecs cannot read raises an
 // Exception before anything has changed.
 void LoadSourcePicture(const QString &FileName);
-// The picture in a file as ARGB32; throws Exception naming the file when the
-// codecs cannot read it. Changes nothing.
-QImage ReadSourcePicture(const QString &FileName);
 // BmpSrcOrg := Picture (empty for none), with the previews and the crop frame.
 void ShowSourcePicture(QImage Picture);
 // Dst := Src scaled to fit W x H pixels (enlarged when smaller).
