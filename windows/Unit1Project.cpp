@@ -5,6 +5,8 @@
 #include "FormUtils.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
+#include "ufimglib.h"
+#include "ufmosaicrender.h"
 
 #include "OODrawing.h"
 
@@ -29,6 +31,8 @@ void TForm1::bt_loadImageRefClick()
     ShowChildOf(fmaincrop, this);
 }
 void TForm1::Button3Click() {}
-void TForm1::Button_mrenderClick() {}
+void TForm1::Button_mrenderClick() { FormMosaicRender->OpenFrom(this); }
+// Bound to no control: the library builder is never shown.
+void TForm1::Button_imglibClick() { ShowChildOf(FormImglib, this); }
 void TForm1::ButtonTilemosaicClick() {}
 void TForm1::Button4Click() {}
