@@ -7,6 +7,7 @@
 #include "OODrawing.h"
 #include "ooCrackLayer.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointF>
 #include <QStringList>
@@ -43,6 +44,18 @@ struct TUIMode {
     bool LineisArray = false;
     TarrayInfo Ainfo{};  // never read or written
 };
+
+// The pictures that SetupLayers gives the layers and the rulers, each cleared
+// to its layer's colour, all made before any layer is replaced.
+struct TLayerPictures {
+    int W = 0;
+    int H = 0;
+    QImage Mosaic;  // becomes BmpMosaic
+    QImage Ref, Edge, MosaicLayer, Vector;
+    QImage RulerX, RulerY;
+};
+// Throws Exception when the platform cannot allocate one of them.
+TLayerPictures MakeLayerPictures(int W, int H);
 
 // Module state of the main window.
 extern float ViewScale;
@@ -125,6 +138,7 @@ public:
     void FormCreate();
     void FormShow();
     void SetupLayers();
+    void InstallLayerPictures(TLayerPictures &&P);
     void DrawRulers();
     // Brings the vector layer up to what a full redraw of the drawing shows,
     // drawing again only the tiles whose paths changed, and shows it.
@@ -184,6 +198,9 @@ public:
     void BT_NewPrjClick();
     void BT_LoadClick();
     void BT_SaveClick();
+
+    // Shows the region preview over this window with the regions drawn.
+    void ShowRegionPreview();
     void bt_loadImageRefClick();
     void Button3Click();
     void Button_mrenderClick();
