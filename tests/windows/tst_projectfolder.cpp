@@ -2,6 +2,9 @@
 // a folder that cannot be written, and the question about unsaved changes.
 #include "WindowTestSupport.h"
 
+#include "CellBuilders.h"
+#include "TestFiles.h"
+
 #include "UFregionPreview.h"
 #include "Unit1.h"
 #include "ufMainCrop.h"
@@ -43,12 +46,6 @@ QString newFolder(const QString &name)
     return path;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -77,16 +74,8 @@ QImage sourcePicture()
 
 TSimpleCell squareCell(float cx, float cy, float half, TAlphaColor colour, int32_t region)
 {
-    TSimpleCell c = InitCell();
-    c.Center = TPointF(cx, cy);
-    c.Radius = half;
-    c.Poly.pct = 4;
-    c.Poly.p[0] = TPointF(cx - half, cy - half);
-    c.Poly.p[1] = TPointF(cx + half, cy - half);
-    c.Poly.p[2] = TPointF(cx + half, cy + half);
-    c.Poly.p[3] = TPointF(cx - half, cy + half);
+    TSimpleCell c = SquareCell(cx, cy, half, region);
     c.CellColor_AC = colour;
-    c.RegionID = region;
     return c;
 }
 
@@ -217,8 +206,8 @@ private slots:
         Form1->BT_Save->click();
         QCOMPARE(ProjectPath, folder);
         QVERIFY(!Form1->ProjectHasChanges());
-        QCOMPARE(fileBytes(QDir(folder).filePath(QStringLiteral("Prjcfg.dat"))), PrjcfgToBytes(Prjcfg));
-        QCOMPARE(fileBytes(QDir(folder).filePath(QStringLiteral("cellplan.Celldata"))).size(), 4 + 2 * 408);
+        QCOMPARE(FileBytes(QDir(folder).filePath(QStringLiteral("Prjcfg.dat"))), PrjcfgToBytes(Prjcfg));
+        QCOMPARE(FileBytes(QDir(folder).filePath(QStringLiteral("cellplan.Celldata"))).size(), 4 + 2 * 408);
 
         const TOpenProject saved;
         const QImage org = BmpSrcOrg, ready = BmpSrcReady, edge = Form1->Image_Edge->Bitmap;
@@ -260,11 +249,11 @@ private slots:
     void saveStartsInTheRootFolder()
     {
         TestDialogs().FileAnswers = {QString()};  // cancelled
-        const QByteArray before = fileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat")));
+        const QByteArray before = FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat")));
         Form1->BT_Save->click();
         QCOMPARE(TestDialogs().FileRequests, QStringList{QStringLiteral("Select document folder")});
         QCOMPARE(TestDialogs().FileFolders, QStringList{RootFolder});
-        QCOMPARE(fileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat"))), before);
+        QCOMPARE(FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat"))), before);
         QCOMPARE(TestDialogs().Messages, QStringList());
     }
 
@@ -283,7 +272,7 @@ private slots:
         remove("no vector drawing", QStringLiteral("vector.VLdata"));
         remove("no cell plan", QStringLiteral("cellplan.Celldata"));
 
-        QByteArray wide = fileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat")));
+        QByteArray wide = FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat")));
         const int32_t width = 100000;
         std::memcpy(wide.data() + 252, &width, 4);
         QTest::newRow("short Prjcfg.dat") << QStringLiteral("Prjcfg.dat") << 1 << 200 << QByteArray()
@@ -317,7 +306,7 @@ private slots:
         if (how == 0)
             QVERIFY(QFile::remove(path));
         else
-            writeFile(path, how == 1 ? fileBytes(path).left(size) : bytes);
+            writeFile(path, how == 1 ? FileBytes(path).left(size) : bytes);
 
         makeProject();
         const TOpenProject before;
@@ -377,8 +366,8 @@ private slots:
         QCOMPARE(note.contains(QStringLiteral("empty")), referenceEmpty);
 
         QVERIFY(ProjectOpen);
-        QCOMPARE(PrjcfgToBytes(Prjcfg), fileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat"))));
-        QCOMPARE(CrackPathsToBytes(CrackPaths), fileBytes(QDir(m_good).filePath(QStringLiteral("vector.VLdata"))));
+        QCOMPARE(PrjcfgToBytes(Prjcfg), FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat"))));
+        QCOMPARE(CrackPathsToBytes(CrackPaths), FileBytes(QDir(m_good).filePath(QStringLiteral("vector.VLdata"))));
         QCOMPARE(BmpSrcOrg.isNull(), missing.contains(QStringLiteral("mainsource_org.png")));
         QCOMPARE(BmpSrcReady.isNull(), referenceEmpty);
         if (referenceEmpty) {
@@ -402,7 +391,7 @@ private slots:
         copyFolder(m_good, folder);
         QMap<QString, QByteArray> before;
         for (const QString &name : ProjectFiles)
-            before[name] = fileBytes(QDir(folder).filePath(name));
+            before[name] = FileBytes(QDir(folder).filePath(name));
 
         makeProject();
         QVERIFY(CommitCrackPath(MakePath({TPointF(10, 10), TPointF(900, 800)})));
@@ -422,7 +411,7 @@ private slots:
         const QString message = TestDialogs().Messages.constFirst();
         QVERIFY2(message.contains(QDir(folder).filePath(QStringLiteral("Prjcfg.dat"))), qPrintable(message));
         for (const QString &name : ProjectFiles)
-            QCOMPARE(fileBytes(QDir(folder).filePath(name)), before[name]);
+            QCOMPARE(FileBytes(QDir(folder).filePath(name)), before[name]);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), ProjectFiles.size());
         QVERIFY(Form1->ProjectHasChanges());
     }
@@ -503,7 +492,7 @@ private slots:
         QCOMPARE(TestDialogs().SaveQuestions.size(), changed ? 1 : 0);
         QCOMPARE(QFile::exists(QDir(target).filePath(QStringLiteral("vector.VLdata"))), saved);
         if (saved)
-            QCOMPARE(fileBytes(QDir(target).filePath(QStringLiteral("vector.VLdata"))), CrackPathsToBytes(CrackPaths));
+            QCOMPARE(FileBytes(QDir(target).filePath(QStringLiteral("vector.VLdata"))), CrackPathsToBytes(CrackPaths));
         QVERIFY(Form1->isVisible());
     }
 
