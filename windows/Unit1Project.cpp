@@ -5,11 +5,15 @@
 #include "FormUtils.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
+#include "ufRegionFiller.h"
 
 #include "OODrawing.h"
+#include "ooRegionTrace.h"
+#include "uTileMosaic2026.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <algorithm>
 
 void TForm1::BT_NewPrjClick()
 {
@@ -28,7 +32,19 @@ void TForm1::bt_loadImageRefClick()
     fmaincrop->lb_prjsize->setText(ProjectSizeText(Prjcfg.WidthPx, Prjcfg.HeightPx));
     ShowChildOf(fmaincrop, this);
 }
-void TForm1::Button3Click() {}
+void TForm1::Button3Click()
+{
+    DrawGravityDial(FormRF->Image2Bitmap);
+    FormRF->Image2->update();
+    ShowChildOf(FormRF, this);
+    AssignCellRegions();
+    ResetFillerWorld();
+    for (int32_t i = 0; i < std::clamp(Regions.CT, 0, MaxRegions); ++i)
+        if (Regions.GP[i].Selected) {
+            FormRF->LoadRegion(Regions.GP[i], i);
+            break;
+        }
+}
 void TForm1::Button_mrenderClick() {}
 void TForm1::ButtonTilemosaicClick() {}
 void TForm1::Button4Click() {}
