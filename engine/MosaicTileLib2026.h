@@ -158,3 +158,6 @@ extern Tlibcfglist LibCfgList;
 extern QImage SrcMapBmp;
 extern QImage FastMapBmp;
 extern QImage PickerMapBmp;
+
+// usecount := 0 for tiles 0..TileCount-1 (the count held to the slots).
+void ResetTileUseCounts(TTilelib2022 &Lib);
