@@ -6,6 +6,8 @@
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
 #include "ufRegionFiller.h"
+#include "ufimglib.h"
+#include "ufmosaicrender.h"
 
 #include "OODrawing.h"
 #include "ooRegionTrace.h"
@@ -45,6 +47,8 @@ void TForm1::Button3Click()
             break;
         }
 }
-void TForm1::Button_mrenderClick() {}
+void TForm1::Button_mrenderClick() { FormMosaicRender->OpenFrom(this); }
+// Bound to no control: the library builder is never shown.
+void TForm1::Button_imglibClick() { ShowChildOf(FormImglib, this); }
 void TForm1::ButtonTilemosaicClick() {}
 void TForm1::Button4Click() {}
