@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -227,4 +229,135 @@ TEST_F(TileMosaic, OneDrawingEqualsTheCellByCellDrawing)
         DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
         EXPECT_TRUE(fast == plain) << "mode " << mode;
     }
+}
+
+// ---- Matching ----
+
+TEST_F(TileMosaic, NearestTileRules)
+{
+    struct Case {
+        const char *what;
+        std::vector<TRGBAgs> tiles;
+        std::vector<int> disabled;
+        TRGBAgs colour;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"equal distances: the lower index", {Rgb(0, 0, 0), Rgb(20, 0, 0), Rgb(0, 20, 0)}, {0}, Rgb(10, 10, 0), 1},
+        {"a disabled exact match is never chosen", {Rgb(90, 0, 0), Rgb(10, 10, 10), Rgb(0, 0, 0)}, {1}, Rgb(10, 10, 10), 2},
+        {"tile 0 disabled: the search starts at tile 1", {Rgb(0, 0, 0), Rgb(200, 0, 0), Rgb(255, 0, 0)}, {0}, Rgb(0, 0, 0), 1},
+        {"no tile enabled", {Rgb(1, 2, 3), Rgb(4, 5, 6)}, {0, 1}, Rgb(4, 5, 6), 0},
+        {"an empty library", {}, {}, Rgb(4, 5, 6), 0},
+    };
+    for (const Case &k : cases) {
+        SetLibrary(k.tiles);
+        for (int d : k.disabled)
+            TileLib.Tiles[d].ItemEnable = 0;
+        EXPECT_EQ(FindNearestTile(k.colour), k.expected) << k.what;
+    }
+    // Only tiles below the count take part, whatever the slots behind it hold.
+    SetLibrary({Rgb(100, 100, 100), Rgb(0, 0, 0)});
+    TileLib.TileCount = 1;
+    EXPECT_EQ(FindNearestTile(Rgb(0, 0, 0)), 0);
+}
+
+TEST_F(TileMosaic, SpreadingReachesCellsStrictlyWithinRange)
+{
+    // Cells 1, 2, 3 at 5, 10 and 15 from cell 0, whose error is (+20, -20, 0).
+    const TRGBAgs own = Rgb(100, 60, 50), tile = Rgb(80, 80, 50), other = Rgb(50, 50, 50);
+    struct Case {
+        float range;
+        std::vector<int> gray;  // the neighbours' red after the spreading
+    };
+    const Case cases[] = {
+        {10.0f, {70, 50, 50}},   // only the cell at 5, in full (N = 1)
+        {10.01f, {60, 60, 50}},  // the cells at 5 and 10, half each
+        {0.0f, {50, 50, 50}},    // no distance is below 0
+    };
+    for (const Case &k : cases) {
+        SetPlan({CellAt(0, 0, own), CellAt(5, 0, other), CellAt(0, 10, other), CellAt(15, 0, other)});
+        DiffuseCellError(0, tile, k.range);
+        for (int j = 1; j <= 3; ++j) {
+            EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.R, k.gray[size_t(j - 1)]) << "range " << k.range << " cell " << j;
+            EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.G, 100 - k.gray[size_t(j - 1)]) << "range " << k.range;
+            EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.B, 50);
+        }
+        EXPECT_EQ(CellPlan.Cells[0].CellColor_dithered.R, 100) << "the cell itself keeps its colour";
+    }
+
+    // A cell that already has a tile receives nothing, however near.
+    SetPlan({CellAt(0, 0, own), CellAt(1, 0, other), CellAt(2, 0, other)});
+    CellPlan.Cells[1].TileID = 3;
+    DiffuseCellError(0, tile, 10.0f);
+    EXPECT_EQ(CellPlan.Cells[1].CellColor_dithered.R, 50);
+    EXPECT_EQ(CellPlan.Cells[2].CellColor_dithered.R, 70);
+}
+
+TEST_F(TileMosaic, SpreadingReachesTheFirst101CellsInPlanOrder)
+{
+    // Cell 0 is 101 units too red; 150 untiled cells on top of it.
+    std::vector<TSimpleCell> cells{CellAt(0, 0, Rgb(201, 0, 0))};
+    for (int i = 0; i < 150; ++i)
+        cells.push_back(CellAt(0.001f * float(i % 7), 0, Rgb(0, 0, 0)));
+    SetPlan(cells);
+    DiffuseCellError(0, Rgb(100, 0, 0), 5.0f);
+    for (int j = 1; j <= 150; ++j)
+        EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.R, j <= 101 ? 1 : 0) << j;
+}
+
+TEST_F(TileMosaic, MatchingGivesEveryCellATileAndCountsThem)
+{
+    SetLibrary({Rgb(0, 0, 0), Rgb(255, 255, 255)});
+    SetPlan({CellAt(0, 0, Rgb(10, 10, 10)), CellAt(50, 0, Rgb(240, 240, 240)), CellAt(99, 0, Rgb(20, 0, 0))});
+    TileLib.Tiles[0].usecount = 77;
+    AssignTilesToCells();
+    EXPECT_EQ(CellPlan.Cells[0].TileID, 0);
+    EXPECT_EQ(CellPlan.Cells[1].TileID, 1);
+    EXPECT_EQ(CellPlan.Cells[2].OrgTileID, 0);
+    EXPECT_EQ(TileLib.Tiles[0].usecount, 2);
+    EXPECT_EQ(TileLib.Tiles[1].usecount, 1);
+
+    // An empty library still gives every cell tile 0.
+    SetLibrary({});
+    ResetCellTiles();
+    AssignTilesToCells();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(CellPlan.Cells[i].TileID, 0);
+}
+
+TEST_F(TileMosaic, IndexedMatchingEqualsTheScans)
+{
+    std::mt19937 rng(11);
+    // A full library with repeated colours (ties) and some disabled tiles.
+    std::vector<TRGBAgs> colours;
+    for (int i = 0; i < TileLibCapacity; ++i)
+        colours.push_back(i % 9 == 4 ? colours[size_t(i / 2)] : Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
+    SetLibrary(colours);
+    for (int i = 0; i < TileLibCapacity; i += 13)
+        TileLib.Tiles[i].ItemEnable = 0;
+    std::vector<TSimpleCell> cells;
+    std::uniform_real_distribution<float> pos(0, 300);
+    for (int i = 0; i < 1500; ++i)
+        cells.push_back(CellAt(pos(rng), pos(rng), Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()))));
+    cells[5].Center = TPointF(std::nanf(""), 3);
+    cells[6].Center = TPointF(1e30f, -1e30f);
+    cells[7].Center = cells[8].Center;  // distance 0
+    const float inf = std::numeric_limits<float>::infinity();
+    for (bool dither : {false, true})
+        for (float range : {0.0f, 3.0f, 10.0f, 30.0f, 1000.0f, inf, std::nanf("")}) {
+            TileMosaicCfg.render_dither = dither;
+            TileMosaicCfg.render_ditherRange = range;
+            SetPlan(cells);
+            AssignTilesToCellsByScan();
+            std::vector<TSimpleCell> plain(CellPlan.Cells, CellPlan.Cells + CellPlan.ct);
+            std::vector<int32_t> plainCounts;
+            for (const TTile2022 &t : TileLib.Tiles)
+                plainCounts.push_back(t.usecount);
+            SetPlan(cells);
+            AssignTilesToCells();
+            EXPECT_EQ(std::memcmp(plain.data(), CellPlan.Cells, plain.size() * sizeof(TSimpleCell)), 0)
+                << "dither " << dither << " range " << range;
+            for (int i = 0; i < TileLibCapacity; ++i)
+                ASSERT_EQ(TileLib.Tiles[i].usecount, plainCounts[size_t(i)]) << i;
+        }
 }
