@@ -115,11 +115,20 @@ bool isEdge(const b2Fixture *f) { return f->GetType() == b2Shape::e_edge; }
 // Broad-phase candidates for one fixture, each confirmed by ShapesOverlap.
 class TOverlapQuery : public b2QueryCallback {
 public:
-    TOverlapQuery(const b2Fixture *fixture, const b2Transform &xf) : m_fixture(fixture), m_xf(xf) {}
+    TOverlapQuery(const b2Fixture *fixture, const b2Transform &xf, const b2AABB &box)
+        : m_fixture(fixture), m_xf(xf), m_box(box)
+    {
+    }
     bool ReportFixture(b2Fixture *other) override
     {
         const b2Body *body = other->GetBody();
         if (body == m_fixture->GetBody() || isEdge(other))
+            return true;
+        // Shapes whose own boxes (skin included) are apart cannot overlap: this
+        // spares the distance routine for most neighbours the fat boxes bring.
+        b2AABB box;
+        other->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+        if (!b2TestOverlap(box, m_box))
             return true;
         if (ShapesOverlap(m_fixture->GetShape(), other->GetShape(), 0, 0, m_xf, body->GetTransform())) {
             found = true;
@@ -132,6 +141,7 @@ public:
 private:
     const b2Fixture *m_fixture;
     b2Transform m_xf;
+    b2AABB m_box;
 };
 
 QIcon shapeIcon(int32_t ShapeIndex)
@@ -364,7 +374,7 @@ bool BodyOverlapsAny(const b2Body *Body, TOverlapSearch Search)
             continue;
         b2AABB box;
         f->GetShape()->ComputeAABB(&box, xf, 0);
-        TOverlapQuery query(f, xf);
+        TOverlapQuery query(f, xf, box);
         FillerWorld->QueryAABB(&query, box);
         if (query.found)
             return true;
