@@ -49,3 +49,14 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &captio
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
+
+void CentreOnOwnerOnce(QWidget *form, bool &Placed)
+{
+    if (Placed || !form)
+        return;
+    Placed = true;
+    if (const QWidget *owner = form->parentWidget()) {
+        const QRect o = owner->frameGeometry();
+        form->move(o.center() - QPoint(form->width() / 2, form->height() / 2));
+    }
+}

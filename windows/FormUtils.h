@@ -17,3 +17,6 @@ void SetFormParent(QWidget *form, QWidget *owner);
 void ShowChildOf(QWidget *form, QWidget *owner);
 // Shows a window modeless and brings it to the front, keeping its parent.
 void ShowForm(QWidget *form);
+// Centres the window on its owner the first time it shows (Placed records it);
+// call from showEvent.
+void CentreOnOwnerOnce(QWidget *form, bool &Placed);
