@@ -31,6 +31,14 @@ void ShowForm(QWidget *form)
     form->activateWindow();
 }
 
+void CentreOnOwner(QWidget *form)
+{
+    if (!form || !form->parentWidget())
+        return;
+    const QRect r = form->parentWidget()->frameGeometry();
+    form->move(r.center() - QPoint(form->width() / 2, form->height() / 2));
+}
+
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, bool bold)
 {
     auto *l = new QLabel(text, parent);
@@ -55,8 +63,5 @@ void CentreOnOwnerOnce(QWidget *form, bool &Placed)
     if (Placed || !form)
         return;
     Placed = true;
-    if (const QWidget *owner = form->parentWidget()) {
-        const QRect o = owner->frameGeometry();
-        form->move(o.center() - QPoint(form->width() / 2, form->height() / 2));
-    }
+    CentreOnOwner(form);
 }

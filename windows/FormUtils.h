@@ -17,6 +17,8 @@ void SetFormParent(QWidget *form, QWidget *owner);
 void ShowChildOf(QWidget *form, QWidget *owner);
 // Shows a window modeless and brings it to the front, keeping its parent.
 void ShowForm(QWidget *form);
-// Centres the window on its owner the first time it shows (Placed records it);
-// call from showEvent.
+// Centres a window on its owner; a window without one stays where it is.
+void CentreOnOwner(QWidget *form);
+// CentreOnOwner the first time the window shows (Placed records it); call
+// from showEvent.
 void CentreOnOwnerOnce(QWidget *form, bool &Placed);
