@@ -183,13 +183,18 @@ void SaveCells(const QString &FileName)
 
 void LoadCells(const QString &FileName)
 {
+    LoadCells(CellPlan, FileName);
+}
+
+void LoadCells(Ttilemosaic_IR_2026 &Plan, const QString &FileName)
+{
     // A full plan is the longest file that means anything; the rest is not read.
     QByteArray bytes;
     const QString failed = ReadFileBytes(FileName, MaxCellFileSize, bytes);
     if (!failed.isEmpty())
         RefuseCells(failed);
     try {
-        CellsFromBytes(CellPlan, bytes);
+        CellsFromBytes(Plan, bytes);
     } catch (const Exception &e) {
         RefuseCells(QStringLiteral("\"%1\" is not a usable cell plan. %2").arg(FileName, e.Message()));
     }
