@@ -1,11 +1,11 @@
 #include "MosaicTileLib2026.h"
 
+#include "FileBytes.h"
 #include "OOBasic2026.h"
 #include "PlatformException.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
@@ -40,12 +40,10 @@ QString FolderOf(const QString &FileName)
 // cannot be opened or read.
 QByteArray ReadHead(const QString &FileName, qint64 Limit)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        RefuseLib(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
-    const QByteArray bytes = f.read(Limit);
-    if (f.error() != QFileDevice::NoError)
-        RefuseLib(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
+    QByteArray bytes;
+    const QString failed = ReadFileBytes(FileName, Limit, bytes);
+    if (!failed.isEmpty())
+        RefuseLib(failed);
     return bytes;
 }
 

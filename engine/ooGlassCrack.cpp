@@ -1,14 +1,13 @@
 #include "ooGlassCrack.h"
 
 #include "ByteIO.h"
+#include "FileBytes.h"
 #include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "Random.h"
 #include "ooDataBridge.h"
 
-#include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
@@ -389,24 +388,19 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
 
 void SaveCrackPaths(const TCrackPathGroup &Group, const QString &FileName)
 {
-    const QByteArray bytes = CrackPathsToBytes(Group);
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly))
-        Refuse(QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        Refuse(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, f.errorString()));
+    const QString failed = WriteFileBytes(FileName, CrackPathsToBytes(Group));
+    if (!failed.isEmpty())
+        Refuse(failed);
 }
 
 void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        Refuse(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
     // Largest file a full drawing can make; anything longer is not read whole.
     constexpr qint64 MaxFileSize = 4 + qint64(MaxCrackPaths) * (14 + 16 * (MaxPathNodes + 1));
-    const QByteArray bytes = f.read(MaxFileSize);
-    if (f.error() != QFileDevice::NoError)
-        Refuse(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
+    QByteArray bytes;
+    const QString failed = ReadFileBytes(FileName, MaxFileSize, bytes);
+    if (!failed.isEmpty())
+        Refuse(failed);
     try {
         CrackPathsFromBytes(Group, bytes);
     } catch (const TVectorFileError &e) {

@@ -254,7 +254,9 @@ void AdjustBitmapRGB(QImage &Bmp, int32_t dR, int32_t dG, int32_t dB)
 void ApplyAlphaFromBitmap(const QImage &Mask, QImage &Dst)
 {
     QImage mask = Mask;  // stays the mask's pixels even when Dst is the same image
-    if (!PrepareARGB32(mask) || !PrepareARGB32(Dst))
+    // An RGB32 mask has the same blue bytes: read it as it is.
+    const bool maskReady = mask.format() == QImage::Format_RGB32 || PrepareARGB32(mask);
+    if (!maskReady || !PrepareARGB32(Dst))
         return;
     // Only where both exist: a smaller Dst is never written past its edge.
     const int w = std::min(mask.width(), Dst.width());

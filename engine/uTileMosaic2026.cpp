@@ -3,15 +3,14 @@
 #include "MosaicTileLib2026.h"
 #include "OOBasic2026.h"
 #include "ByteIO.h"
+#include "FileBytes.h"
 #include "PlatformException.h"
 #include "ooDataBridge.h"
 #include "FastMathTable2022.h"
 #include "ooRegionTrace.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPolygonF>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -177,12 +176,9 @@ void CellsFromBytes(Ttilemosaic_IR_2026 &Plan, const QByteArray &Bytes)
 
 void SaveCells(const QString &FileName)
 {
-    const QByteArray bytes = CellsToBytes(CellPlan);
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly))
-        RefuseCells(QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        RefuseCells(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, f.errorString()));
+    const QString failed = WriteFileBytes(FileName, CellsToBytes(CellPlan));
+    if (!failed.isEmpty())
+        RefuseCells(failed);
 }
 
 void LoadCells(const QString &FileName)
@@ -192,13 +188,11 @@ void LoadCells(const QString &FileName)
 
 void LoadCells(Ttilemosaic_IR_2026 &Plan, const QString &FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        RefuseCells(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
     // A full plan is the longest file that means anything; the rest is not read.
-    const QByteArray bytes = f.read(MaxCellFileSize);
-    if (f.error() != QFileDevice::NoError)
-        RefuseCells(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
+    QByteArray bytes;
+    const QString failed = ReadFileBytes(FileName, MaxCellFileSize, bytes);
+    if (!failed.isEmpty())
+        RefuseCells(failed);
     try {
         CellsFromBytes(Plan, bytes);
     } catch (const Exception &e) {
@@ -669,7 +663,9 @@ private:
         const int W = Pic.width(), H = Pic.height();
         maskPixels.assign(size_t(W) * size_t(H), 0xFF000000u);
         maskedPixels.resize(size_t(W) * size_t(H));
-        QImage mask(reinterpret_cast<uchar *>(maskPixels.data()), W, H, W * 4, QImage::Format_ARGB32);
+        // Opaque throughout, so RGB32 holds the same bytes as ARGB32 would,
+        // and the raster engine fills it much faster.
+        QImage mask(reinterpret_cast<uchar *>(maskPixels.data()), W, H, W * 4, QImage::Format_RGB32);
         {
             // Over opaque black, the white fill leaves the outline's coverage
             // in every channel, so edge pixels become partly transparent.
@@ -716,40 +712,63 @@ void DrawCellTile(const TSimpleCell &Cell, QImage &Bmp, TPointF Offset, int32_t 
     TTileDrawer(false).Draw(p, Cell, Mode);
 }
 
-void DrawTileMosaicPerCell(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale)
+namespace {
+
+// Draws the whole plan, cleared first. Painting goes to a premultiplied
+// picture (the raster engine fills antialiased shapes on it many times
+// faster than on the layer's plain ARGB), converted into Bmp's format once
+// at the end. PerCell: a scene and fresh bitmaps for every cell.
+void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
 {
     const int32_t n = CellsInUse();
     if (n < 1 || Bmp.isNull())
         return;
-    Bmp.fill(0u);
-    for (int32_t i = 0; i < n; ++i) {
-        const TSimpleCell &c = CellPlan.Cells[i];
-        if (c.TileID >= 0) {
-            DrawCellTile(c, Bmp, Offset, Mode, Scale);
-            continue;
+    // The layer is cleared anyway: take its own pixels as the premultiplied
+    // picture (same size and depth), so no second picture is needed.
+    const QImage::Format format = Bmp.format();
+    QImage work = std::move(Bmp);
+    if (work.depth() != 32 || !work.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
+        work.convertTo(QImage::Format_ARGB32_Premultiplied);
+    work.fill(0u);
+    {
+        QPainter shared;
+        TTileDrawer tiles(true);
+        if (!PerCell) {
+            shared.begin(&work);
+            PrepareCanvas(shared);
         }
-        QPainter p(&Bmp);
-        PrepareCanvas(p);
-        DrawCellWithoutTile(p, c);
+        for (int32_t i = 0; i < n; ++i) {
+            const TSimpleCell &c = CellPlan.Cells[i];
+            QPainter own;
+            if (PerCell) {
+                own.begin(&work);
+                PrepareCanvas(own);
+            }
+            QPainter &p = PerCell ? own : shared;
+            if (c.TileID < 0)
+                DrawCellWithoutTile(p, c);
+            else if (PerCell)
+                TTileDrawer(false).Draw(p, c, Mode);
+            else
+                tiles.Draw(p, c, Mode);
+        }
     }
+    work.convertTo(format);
+    Bmp = std::move(work);
+}
+
+}  // namespace
+
+void DrawTileMosaicPerCell(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale)
+{
+    (void)Offset;
+    (void)Scale;
+    DrawPlan(Bmp, Mode, true);
 }
 
 void DrawTileMosaic(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale)
 {
     (void)Offset;
     (void)Scale;
-    const int32_t n = CellsInUse();
-    if (n < 1 || Bmp.isNull())
-        return;
-    Bmp.fill(0u);
-    QPainter p(&Bmp);
-    PrepareCanvas(p);
-    TTileDrawer tiles(true);
-    for (int32_t i = 0; i < n; ++i) {
-        const TSimpleCell &c = CellPlan.Cells[i];
-        if (c.TileID >= 0)
-            tiles.Draw(p, c, Mode);
-        else
-            DrawCellWithoutTile(p, c);
-    }
+    DrawPlan(Bmp, Mode, false);
 }

@@ -57,3 +57,11 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &captio
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
+
+void CentreOnOwnerOnce(QWidget *form, bool &Placed)
+{
+    if (Placed || !form)
+        return;
+    Placed = true;
+    CentreOnOwner(form);
+}

@@ -19,3 +19,6 @@ void ShowChildOf(QWidget *form, QWidget *owner);
 void ShowForm(QWidget *form);
 // Centres a window on its owner; a window without one stays where it is.
 void CentreOnOwner(QWidget *form);
+// CentreOnOwner the first time the window shows (Placed records it); call
+// from showEvent.
+void CentreOnOwnerOnce(QWidget *form, bool &Placed);

@@ -3,6 +3,7 @@
 #include "AppHandler.h"
 #include "Controls.h"
 #include "DialogSeam.h"
+#include "FormUtils.h"
 #include "PictureFile.h"
 
 #include <QPushButton>
@@ -36,13 +37,6 @@ void TFormRegionPreview::ButtonSavepicClick()
 
 void TFormRegionPreview::showEvent(QShowEvent *event)
 {
-    // Centred on its owner the first time it shows.
-    if (!m_placed) {
-        m_placed = true;
-        if (QWidget *owner = parentWidget()) {
-            const QRect o = owner->frameGeometry();
-            move(o.center() - QPoint(width() / 2, height() / 2));
-        }
-    }
+    CentreOnOwnerOnce(this, m_placed);
     QWidget::showEvent(event);
 }

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextCursor>
 
 #include <cstring>
 
@@ -143,6 +144,7 @@ void TFormTMRender::ListBox_tilelibClick()
         return;
     TMemoSink memo(Memo1);
     TileLibInfoText(LibCfgList.cfgs[i], memo);
+    Memo1->moveCursor(QTextCursor::Start);  // the title in view, not the last line
     const QString folder = LibCfgFolders[i];
     if (!TileLibExists(folder))
         return;  // removed since the scan: the loaded library stays
@@ -197,13 +199,6 @@ void TFormTMRender::RedrawMosaicLayer(int32_t Mode)
 
 void TFormTMRender::showEvent(QShowEvent *event)
 {
-    // Centred on its owner the first time it shows.
-    if (!m_placed) {
-        m_placed = true;
-        if (QWidget *owner = parentWidget()) {
-            const QRect o = owner->frameGeometry();
-            move(o.center() - QPoint(width() / 2, height() / 2));
-        }
-    }
+    CentreOnOwnerOnce(this, m_placed);
     QWidget::showEvent(event);
 }

@@ -17,10 +17,13 @@ public:
     {
         if (n < 0 || n > remaining()) {
             bad = true;
-            std::memset(dst, 0, size_t(n > 0 ? n : 0));
+            if (n > 0)
+                std::memset(dst, 0, size_t(n));
             pos = d.size();
             return false;
         }
+        if (n == 0)
+            return true;  // nothing to copy; dst may be null then
         std::memcpy(dst, d.constData() + pos, size_t(n));
         pos += n;
         return true;

@@ -159,10 +159,25 @@ private slots:
         FormTMRender->Button1->click();
         QCOMPARE(layer, first);
 
+    }
+
+    void screenshots()
+    {
+        // The whole picture in view, the mosaic fully opaque over it.
+        Form1->track_mainscale->SetValue(0.45);
+        Form1->TrackBar_mosaicop->SetValue(100.0);
         Form1->Image_Ref->update();
         SaveScreenshot(Form1, QStringLiteral("tile-mosaic-main.png"));
-        SaveScreenshot(layer.copy(300, 300, 1400, 1400), QStringLiteral("tile-mosaic-layer.png"));
+        QImage over = BmpSrcReady.copy();
+        {
+            QPainter p(&over);
+            p.drawImage(0, 0, Form1->Image_mosaic->Bitmap);
+        }
+        SaveScreenshot(over.copy(200, 200, 1600, 1600).scaled(1000, 1000, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                       QStringLiteral("tile-mosaic-over-picture.png"));
+        SaveScreenshot(Form1->Image_mosaic->Bitmap.copy(700, 700, 500, 500), QStringLiteral("tile-mosaic-detail.png"));
         SaveScreenshot(FormTMRender, QStringLiteral("tile-mosaic-window.png"));
+        Form1->track_mainscale->SetValue(1.0);
     }
 
     void saveAndCancelledLoad()
