@@ -244,6 +244,7 @@ private slots:
         // The drawing is on the vector layer: a pixel of the middle line is opaque.
         QCOMPARE(qAlpha(Form1->Image_vector->Bitmap.pixel(300, 500)), 255);
         QVERIFY(!Form1->ProjectHasChanges());
+        SaveScreenshot(Form1, QStringLiteral("project-loaded.png"));
     }
 
     void saveStartsInTheRootFolder()
