@@ -228,6 +228,8 @@ void TFormMosaicRender::Button2Click()
                 RenderBrick();
             Memodebug->appendPlainText(QStringLiteral("%1Ready").arg(id));
             PumpPendingEvents();
+            if (Form1 && Form1->isHidden())
+                break;  // the main window was closed meanwhile: the program is ending
         }
     }
     ShowMosaic();

@@ -385,6 +385,18 @@ private slots:
         SaveScreenshot(FormMosaicRender, QStringLiteral("photo-mosaic-window.png"));
     }
 
+    // Last: the main window stays closed.
+    void closingTheMainWindowStopsRenderAll()
+    {
+        buildLibrary(photos);
+        FormMosaicRender->NumberBox_Idstart->setValue(0);
+        FormMosaicRender->NumberBox_idend->setValue(5);
+        QTimer::singleShot(0, [] { Form1->close(); });
+        FormMosaicRender->Button2Click();
+        QCOMPARE(memoLines().filter(QStringLiteral("Ready")), QStringList{QStringLiteral("0Ready")});
+        QVERIFY(!LongPhotoCommandRunning());
+    }
+
     void cleanupTestCase() { DestroyAllWindows(); }
 };
 
