@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &l : painting.lines)
             if (l->cpcount < 0 || l->cpcount > MaxLineCtrlPoints)
                 __builtin_trap();
-        // The imported drawing goes on through the rest of the painting's work.
+        // A small imported drawing goes on through the G-code export too; larger
+        // ones would spend the run writing text rather than reading files.
         QStringList codes;
-        if (painting.lines.size() <= 1)
+        if (painting.lines.size() == 1 && painting.lines[0]->cpcount <= 8)
             painting.DrawGcode(codes);
     } catch (const Exception &) {
         if (!painting.lines.empty())
