@@ -8,6 +8,7 @@
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
+#include "PhotoFile.h"
 #include "PlatformException.h"
 #include "Uoosobel.h"
 #include "ooDataBridge.h"
@@ -15,7 +16,6 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -409,15 +409,13 @@ void LoadSourcePicture(const QString &FileName)
     if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
         return;
     // Read into scratch first: a picture that cannot be read changes nothing.
-    QImageReader reader(FileName);
-    QImage picture = reader.read();
+    QString error, warning;
+    QImage picture = ReadPhotoFile(FileName, &error, &warning);
     if (picture.isNull())
-        throw Exception(QStringLiteral("The picture \"%1\" cannot be read (%2).")
-                            .arg(QFileInfo(FileName).fileName(), reader.errorString()));
-    picture.convertTo(QImage::Format_ARGB32);
-    if (picture.isNull())
-        throw Exception(QStringLiteral("The picture \"%1\" is too large to load.").arg(QFileInfo(FileName).fileName()));
+        throw Exception(error);
 
+    // The old picture goes before the preview is made, so two full-size
+    // pictures are held only for the moment of the swap.
     BmpSrcOrg = std::move(picture);
     if (Form1) {
         Form1->Image_orgsrc->Bitmap = BmpSrcOrg;
@@ -435,6 +433,8 @@ void LoadSourcePicture(const QString &FileName)
     }
     InitCropFrame(0.999f);
     UpdateCropFrame();
+    if (!warning.isEmpty())
+        Dialogs().ShowMessage(warning);
 }
 
 void ResampleForPreview(const QImage &Src, QImage &Dst, int32_t W, int32_t H)
