@@ -4,6 +4,7 @@
 #include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "Random.h"
+#include "SaveFile.h"
 #include "ooDataBridge.h"
 
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -95,11 +98,27 @@ TcrackPathA InitCrackPath()
     return p;
 }
 
+static bool NodeFinite(const Tpathnode &N)
+{
+    return std::isfinite(N.Pos.X) && std::isfinite(N.Pos.Y) && std::isfinite(N.Dir) && std::isfinite(N.Energy);
+}
+
+bool CrackPathNodesFinite(const TcrackPathA &Path)
+{
+    const int32_t n = std::clamp<int32_t>(Path.ct, 0, MaxPathNodes);
+    return std::all_of(Path.pn, Path.pn + n, NodeFinite);
+}
+
+int32_t NextLevel(int32_t Level) { return Level < std::numeric_limits<int32_t>::max() ? Level + 1 : Level; }
+
 bool AddCrackPath(const TcrackPathA &Path)
 {
     if (CrackPaths.ct < 0 || CrackPaths.ct >= MaxCrackPaths)
         return false;
     if (Path.ct < 2 || Path.ct > MaxPathNodes)
+        return false;
+    // A node that is not a number would make a drawing that no file can hold.
+    if (!CrackPathNodesFinite(Path))
         return false;
     const int32_t ix = CrackPaths.ct;
     TcrackPathA &slot = CrackPaths.cp[ix];
@@ -244,6 +263,8 @@ QByteArray CrackPathsToBytes(const TCrackPathGroup &Group)
                        .arg(i)
                        .arg(p.ct)
                        .arg(MaxPathNodes));
+        if (!CrackPathNodesFinite(p))
+            Refuse(QStringLiteral("Path %1 has a node that is not a number.").arg(i));
         w.put<int32_t>(p.ct);
         w.put<int32_t>(p.Level);
         w.put<int32_t>(p.cpid);
@@ -301,6 +322,8 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
                 break;  // the record after the last node carries nothing
             if (!std::isfinite(nd.Pos.X) || !std::isfinite(nd.Pos.Y))
                 Refuse(QStringLiteral("Node %1 of path %2 has no valid position.").arg(k).arg(i));
+            if (!NodeFinite(nd))
+                Refuse(QStringLiteral("Node %1 of path %2 has no valid direction or energy.").arg(k).arg(i));
             p.pn[k] = nd;
         }
         p.bound = CrackPathBounds(p);
@@ -320,8 +343,15 @@ void SaveCrackPaths(const TCrackPathGroup &Group, const QString &FileName)
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly))
         Refuse(QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        Refuse(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, f.errorString()));
+    errno = 0;
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = SaveFileError(f, errno);
+        f.cancelWriting();
+        Refuse(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, why));
+    }
+    const QString why = CommitSaveFile(f);
+    if (!why.isEmpty())
+        Refuse(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, why));
 }
 
 void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName)
@@ -605,7 +635,7 @@ TcrackPathA SubCrackPath(const TcrackPathA &Path, int32_t From, int32_t To)
     for (int32_t k = From; k <= To; ++k)
         r.pn[k - From] = Path.pn[k];
     r.ct = To >= From ? To - From + 1 : 0;
-    r.Level = Path.Level + 1;
+    r.Level = NextLevel(Path.Level);
     r.IsBorder = Path.IsBorder;
     return r;
 }
@@ -613,6 +643,8 @@ TcrackPathA SubCrackPath(const TcrackPathA &Path, int32_t From, int32_t To)
 bool SplitCrackPathAt(TcrackPathA &Path, int32_t Index, TPointF P)
 {
     if (Path.ct < 2 || Path.ct > MaxPathNodes || Index < 0 || Index > Path.ct - 2)
+        return false;
+    if (!std::isfinite(P.X) || !std::isfinite(P.Y))
         return false;
     if (CrackPaths.ct < 0 || CrackPaths.ct >= MaxCrackPaths)
         return false;
@@ -622,7 +654,7 @@ bool SplitCrackPathAt(TcrackPathA &Path, int32_t Index, TPointF P)
         return false;
     Path.ct = Index + 2;
     Path.pn[Index + 1].Pos = P;
-    Path.Level += 1;
+    Path.Level = NextLevel(Path.Level);
     return true;
 }
 

@@ -468,9 +468,15 @@ private slots:
         QTest::newRow("garbage") << QByteArray("this is not a picture at all") << "garbage.png";
         QTest::newRow("empty") << QByteArray() << "empty.jpg";
         QTest::newRow("header only") << QByteArray("\x89PNG\r\n\x1a\n", 8) << "header.png";
+        // A complete file and info header (14 + 40 bytes) of a 32-bit picture of
+        // 2147483647 x 2147483647 pixels, with no pixels after it.
+        static const unsigned char hugeBmp[54] = {
+            'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,          // file header, pixels at 54
+            0x28, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f,  // info header size, width, height
+            1, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0,                         // planes, 32 bits, no compression
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         QTest::newRow("bitmap header claiming a huge size")
-            << QByteArray("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\xff\x7f\xff\xff\xff\x7f\x01\0\x20\0", 34)
-            << "huge.bmp";
+            << QByteArray(reinterpret_cast<const char *>(hugeBmp), sizeof hugeBmp) << "huge.bmp";
     }
 
     void unreadableFileLeavesEveryPicture()
