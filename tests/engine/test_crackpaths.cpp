@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "FileSizeLimit.h"
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
@@ -12,12 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -265,27 +263,6 @@ TEST_F(CrackPathsTest, MalformedFilesAreRefusedAndTheDrawingStays)
         ExpectSame(before, Take());
     }
 }
-
-namespace {
-
-// Files written by this process stop at Bytes: a write past it fails with the
-// system's "File too large", as a full disk fails with "No space left on device".
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t Bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        const rlimit lower{Bytes, old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-
-private:
-    rlimit old{};
-};
-
-}  // namespace
 
 TEST_F(CrackPathsTest, SaveToAFullTargetSaysWhyAndKeepsTheOldFile)
 {

@@ -1,6 +1,7 @@
 // The main window's drawing-wide commands: Clear, Del Line, Trim All, Rebuild,
 // the vector drawing's Save and Load, Save Pic, and the two disabled commands.
 #include "WindowTestSupport.h"
+#include "FileSizeLimit.h"
 
 #include "Startup.h"
 #include "UFregionPreview.h"
@@ -18,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr QRgb White = 0xFFFFFFFFu;
@@ -320,6 +323,29 @@ private slots:
         // Cancel does nothing.
         Form1->Button_savemosaicpic->click();
         QCOMPARE(TestDialogs().Messages.size(), 2);
+    }
+
+    void savePicToAFullTargetSaysWhyAndKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("mosaic.bmp");
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old picture");
+        }
+        TestDialogs().FileAnswers = {file};
+        {
+            const FileSizeLimit limit(64 * 1024);  // the 2000 x 2000 picture needs far more
+            Form1->Button_savemosaicpic->click();
+        }
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        const QString message = TestDialogs().Messages[0];
+        QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("Unknown error")), qPrintable(message));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old picture"));
     }
 
     void vectorDrawingRoundTrips()
