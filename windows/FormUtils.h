@@ -17,3 +17,5 @@ void SetFormParent(QWidget *form, QWidget *owner);
 void ShowChildOf(QWidget *form, QWidget *owner);
 // Shows a window modeless and brings it to the front, keeping its parent.
 void ShowForm(QWidget *form);
+// Centres a window on its owner; a window without one stays where it is.
+void CentreOnOwner(QWidget *form);
