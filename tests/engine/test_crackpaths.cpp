@@ -428,6 +428,19 @@ TEST_F(CrackPathsTest, LinePickerSkipsFreshBorderButNotLoadedOne)
     EXPECT_FALSE(CrackPaths.cp[5].Selected);
 }
 
+TEST_F(CrackPathsTest, LinePickerReachesStrictlyBelowTenPixels)
+{
+    ASSERT_TRUE(AddCrackPath(MakePath({{300, 1000}, {1700, 1000}})));
+    const int32_t k = CrackPaths.ct - 1;
+    struct Row { float away; bool selected; } const rows[] = {{9.9f, true}, {10.0f, false}, {15.0f, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.away);
+        ClearCrackPathSelection();
+        ToggleCrackPathAt(TPointF(1000, 1000 + r.away), 10.0f);
+        EXPECT_EQ(CrackPaths.cp[k].Selected, r.selected);
+    }
+}
+
 TEST_F(CrackPathsTest, PointSegmentDistanceCases)
 {
     struct Row { TPointF a, b, p; double d; } const rows[] = {

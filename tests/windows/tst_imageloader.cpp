@@ -296,6 +296,35 @@ private slots:
         QVERIFY(!CornerDragging);
     }
 
+    void cornerReachIsStrictlyBelowTwenty_data()
+    {
+        QTest::addColumn<float>("dx");
+        QTest::addColumn<bool>("grabbed");
+        QTest::newRow("19.9 away: the corner") << 19.9f << true;
+        QTest::newRow("exactly 20 away: the frame") << 20.0f << false;
+    }
+
+    void cornerReachIsStrictlyBelowTwenty()
+    {
+        QFETCH(float, dx);
+        QFETCH(bool, grabbed);
+        setFrame(100, 50, 200, 150);
+        // Right of the top-left corner, along the top edge, which is inside the frame.
+        fmaincrop->Img_maincropMouseDown(mbLeft, TShiftState(), 100 + dx, 50);
+        QCOMPARE(CornerDragging, grabbed);
+        QCOMPARE(FrameMoving, !grabbed);
+        fmaincrop->Img_maincropMouseMove(TShiftState(), 100 + dx + 10, 60);
+        if (grabbed) {
+            // The opposite corner stays; the grabbed one follows the mouse.
+            QCOMPARE(CropRect.Right, 200.0f);
+            QCOMPARE(CropRect.Bottom, 150.0f);
+            QVERIFY2(CropRect.Left > 100, qPrintable(rectText(CropRect)));
+        } else {
+            QVERIFY2(sameRect(CropRect, TRectF(110, 60, 210, 160)), qPrintable(rectText(CropRect)));
+        }
+        fmaincrop->Img_maincropMouseUp(mbLeft, TShiftState(), 0, 0);
+    }
+
     void frameMove_data()
     {
         QTest::addColumn<QList<QPointF>>("path");

@@ -190,6 +190,18 @@ private slots:
         QCOMPARE(Regions.CT, 2);
     }
 
+    void trimAllClearsTheSingleMarkOfKeptPaths()
+    {
+        drawLine({{1000, 0}, {1000, 2000}});
+        // As a drawing saved after an earlier Trim All brings them back.
+        for (int i = 0; i < CrackPaths.ct; ++i)
+            CrackPaths.cp[i].IsSingle = true;
+        Form1->Button1->click();
+        QVERIFY(CrackPaths.ct > 4);
+        for (int i = 0; i < CrackPaths.ct; ++i)
+            QVERIFY2(!CrackPaths.cp[i].IsSingle, qPrintable(QString::number(i)));
+    }
+
     void trimAllRemovesABorderThatDangles()
     {
         DeleteCrackPath(2);  // the bottom border: left and right now dangle
