@@ -3,11 +3,17 @@
 #include "ooGlassCrack.h"
 
 #include "BSplines.h"
+#include "PlatformException.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <QFont>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 Tprjcfg Prjcfg;
@@ -54,6 +60,68 @@ void NewProject(const QString &name, int32_t widthPx, int32_t heightPx, float pp
     }
     ResetCrackPaths();
     ProjectOpen = true;
+}
+
+QByteArray PrjcfgToBytes(const Tprjcfg &Cfg)
+{
+    return QByteArray(reinterpret_cast<const char *>(&Cfg), qsizetype(sizeof(Tprjcfg)));
+}
+
+Tprjcfg PrjcfgFromBytes(const QByteArray &Data)
+{
+    constexpr qsizetype Size = qsizetype(sizeof(Tprjcfg));
+    if (Data.size() < Size)
+        throw Exception(QStringLiteral("It holds %1 bytes; a project configuration has %2.").arg(Data.size()).arg(Size));
+    Tprjcfg c;
+    std::memcpy(static_cast<void *>(&c), Data.constData(), size_t(Size));
+    const auto refuse = [](const QString &why) { throw Exception(why); };
+    if (c.name.len > sizeof(c.name.data))
+        refuse(QStringLiteral("Its name length %1 is over %2.").arg(c.name.len).arg(sizeof(c.name.data)));
+    const auto side = [&](const char *what, int32_t v) {
+        if (v < 1 || v > MaxProjectSidePx)
+            refuse(QStringLiteral("Its %1 of %2 pixels is outside 1 to %3.")
+                       .arg(QLatin1StringView(what))
+                       .arg(v)
+                       .arg(MaxProjectSidePx));
+    };
+    side("width", c.WidthPx);
+    side("height", c.HeightPx);
+    if (c.RulerSpacepx <= 0)
+        refuse(QStringLiteral("Its ruler spacing of %1 pixels is not above 0.").arg(c.RulerSpacepx));
+    const float numbers[] = {c.Centerpx.X, c.Centerpx.Y, c.ppi, c.WidthMM, c.HeightMM};
+    if (!std::all_of(std::begin(numbers), std::end(numbers), [](float v) { return std::isfinite(v); }))
+        refuse(QStringLiteral("Its centre, resolution or millimetre sizes are not all finite numbers."));
+    if (!(c.ppi > 0.0f))
+        refuse(QStringLiteral("Its resolution of %1 pixels per inch is not above 0.").arg(double(c.ppi)));
+    return c;
+}
+
+void WritePrjcfgFile(const Tprjcfg &Cfg, const QString &FileName)
+{
+    const QByteArray bytes = PrjcfgToBytes(Cfg);
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, f.errorString()));
+}
+
+Tprjcfg ReadPrjcfgFile(const QString &FileName)
+{
+    if (!QFileInfo(FileName).isFile())
+        throw Exception(QStringLiteral("\"%1\" is missing.").arg(FileName));
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
+    // Only the first bytes count, so a huge file is never read whole.
+    const QByteArray bytes = f.read(qint64(sizeof(Tprjcfg)));
+    if (f.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
+    try {
+        return PrjcfgFromBytes(bytes);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("\"%1\" is not a usable project configuration. %2").arg(FileName, e.Message()));
+    }
 }
 
 void CreateDrawingObjects()

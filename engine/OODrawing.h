@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <bit>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <QString>
@@ -35,7 +37,14 @@ struct Tprjcfg {
 #pragma pack(pop)
 static_assert(sizeof(Tprjcfg) == 292);
 static_assert(offsetof(Tprjcfg, WidthPx) == 252);
+static_assert(offsetof(Tprjcfg, pad) == 251);
+static_assert(offsetof(Tprjcfg, Centerpx) == 260);
+static_assert(offsetof(Tprjcfg, VCC) == 268);
+static_assert(offsetof(Tprjcfg, RulerSpacepx) == 276);
+static_assert(offsetof(Tprjcfg, ppi) == 280);
 static_assert(offsetof(Tprjcfg, HeightMM) == 288);
+static_assert(std::endian::native == std::endian::little, "Tprjcfg is its own file image");
+static_assert(std::is_trivially_copyable_v<Tprjcfg>);
 
 enum TLineType : uint8_t {
     LTbSPLine = 0,
@@ -326,4 +335,19 @@ extern TooElement *WorkElement;
 
 TNewLine InitNewLine();
 void NewProject(const QString &name, int32_t widthPx, int32_t heightPx, float ppi);
+
+// ---- "Prjcfg.dat": the configuration's 292-byte image ----
+constexpr int32_t MaxProjectSidePx = 8000;  // the largest side the new-project window offers
+
+// The file image of Cfg, every byte as it is held (name leftovers included).
+QByteArray PrjcfgToBytes(const Tprjcfg &Cfg);
+// The configuration in Data's first 292 bytes (later bytes are ignored). Throws
+// Exception naming the fault when Data is shorter, the name length is over 250,
+// a side is outside 1..MaxProjectSidePx, the ruler spacing or the resolution is
+// 0 or below, or a number is not finite. The ruler counts are kept as stored.
+Tprjcfg PrjcfgFromBytes(const QByteArray &Data);
+// Writes Cfg through QSaveFile; throws Exception naming the file and the reason.
+void WritePrjcfgFile(const Tprjcfg &Cfg, const QString &FileName);
+// Reads and checks a "Prjcfg.dat"; throws Exception naming the file and the fault.
+Tprjcfg ReadPrjcfgFile(const QString &FileName);
 void CreateDrawingObjects();

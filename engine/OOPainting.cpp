@@ -30,8 +30,6 @@ constexpr qint64 MaxPltFileBytes = 16 * 1024 * 1024;
 
 inline float F32(double v) { return static_cast<float>(v); }
 
-inline int32_t UsedPoints(const Tooline &L) { return std::clamp<int32_t>(L.cpcount, 0, MaxLineCtrlPoints); }
-
 inline TVertex Vertex(TPointF p) { return TVertex{p.X, p.Y}; }
 
 // Copies a circular array adds to its line.
@@ -109,12 +107,18 @@ QString Shortened(const QString &s)
 int32_t PlotInteger(const QString &text, qsizetype index, const QString &line)
 {
     const QByteArray latin = text.toLatin1();
-    int32_t v = 0;
     const char *b = latin.constData(), *e = b + latin.size();
-    if (b != e && *b == '+')
-        ++b;
-    const auto r = std::from_chars(b, e, v, 10);
-    if (text.isEmpty() || r.ec != std::errc() || r.ptr != e || latin.size() != text.size() || b == e)
+    const char *digits = b != e && (*b == '+' || *b == '-') ? b + 1 : b;
+    bool ok = digits != e;
+    for (const char *c = digits; ok && c != e; ++c)
+        ok = *c >= '0' && *c <= '9';
+    int32_t v = 0;
+    if (ok) {
+        // The plus sign is no part of the number for the parser.
+        const auto r = std::from_chars(*b == '+' ? b + 1 : b, e, v, 10);
+        ok = r.ec == std::errc() && r.ptr == e;
+    }
+    if (!ok)
         RefusePlot(index, line, QStringLiteral("'%1' is not a valid integer value.").arg(Shortened(text)));
     return v;
 }
@@ -541,15 +545,14 @@ QStringList ReadPltFile(const QString &f)
 
 void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, float width, float head, float tail)
 {
-    // Read into scratch lines; the painting changes only when the whole file is good.
-    std::vector<std::unique_ptr<Tooline>> lines;
-    auto work = std::make_unique<Tooline>();
-    const int32_t pointType = splineMode ? 0 : KnotPoint;
-    const auto flush = [&](qsizetype index) {
-        if (lines.size() >= size_t(MaxPaintingLines))
-            RefusePlot(index, text.value(index),
+    // The lines are gathered as plain points first, so a bad or oversized
+    // file is refused before any line is made and the painting is untouched.
+    std::vector<std::vector<TPointF>> plotLines(1);
+    const auto startLine = [&](qsizetype index) {
+        if (plotLines.size() >= size_t(MaxPaintingLines))
+            RefusePlot(index, text.at(index),
                        QStringLiteral("the drawing has more lines than a painting holds (%1).").arg(MaxPaintingLines));
-        AppendCopy(lines, *work, QStringLiteral("A painting"));
+        plotLines.emplace_back();
     };
 
     for (qsizetype k = 0; k < text.size(); ++k) {
@@ -573,30 +576,21 @@ void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, fl
         const int32_t Y = PlotInteger(ys, k, s);
         const TPointF pt{float(X), float(Y)};
 
-        if (penUp) {
-            if (work->cpcount >= 1) {
-                flush(k);
-                work->clear();
-            }
-            work->AddCtrlPoint(pt, pointType);
-        } else {
-            work->AddCtrlPoint(pt, pointType);
-            // A full line goes to the painting; the next one begins where it ends.
-            if (work->cpcount >= MaxLineCtrlPoints) {
-                flush(k);
-                work->clear();
-                work->AddCtrlPoint(pt, pointType);
-            }
+        if (penUp && !plotLines.back().empty())
+            startLine(k);
+        plotLines.back().push_back(pt);
+        // A full line is done; the next one begins where it ends.
+        if (penDown && plotLines.back().size() >= size_t(MaxLineCtrlPoints)) {
+            startLine(k);
+            plotLines.back().push_back(pt);
         }
     }
-    flush(text.isEmpty() ? 0 : text.size() - 1);
 
     // Fit the drawing into the project picture: scaled uniformly, centred.
     bool any = false;
     float left = 0, top = 0, right = 0, bottom = 0;
-    for (const auto &l : lines)
-        for (int32_t i = 0; i < UsedPoints(*l); ++i) {
-            const TPointF q = l->data.CP[i].Pos;
+    for (const auto &l : plotLines)
+        for (const TPointF &q : l) {
             if (!any) {
                 left = right = q.X;
                 top = bottom = q.Y;
@@ -616,16 +610,23 @@ void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, fl
         const float scale = F32(std::isfinite(s) ? s : 1.0);
         const float ox = F32((Prjcfg.WidthPx - w * scale) * 0.5);
         const float oy = F32((Prjcfg.HeightPx - h * scale) * 0.5);
-        for (auto &l : lines)
-            for (int32_t i = 0; i < UsedPoints(*l); ++i) {
-                TPointF &q = l->data.CP[i].Pos;
+        for (auto &l : plotLines)
+            for (TPointF &q : l)
                 q = TPointF((q.X - left) * scale + ox, (q.Y - top) * scale + oy);
-            }
     }
-    for (auto &l : lines) {
-        l->data.BaseWidth = width;
-        l->data.HeadPct = head;
-        l->data.TailPct = tail;
+
+    std::vector<std::unique_ptr<Tooline>> lines;
+    lines.reserve(plotLines.size());
+    const int32_t pointType = splineMode ? 0 : KnotPoint;
+    for (const auto &l : plotLines) {
+        auto line = std::make_unique<Tooline>();
+        for (const TPointF &q : l)
+            line->AddCtrlPoint(q, pointType);
+        line->ID = int32_t(lines.size());
+        line->data.BaseWidth = width;
+        line->data.HeadPct = head;
+        line->data.TailPct = tail;
+        lines.push_back(std::move(line));
     }
 
     target.lines.swap(lines);

@@ -281,6 +281,9 @@ TEST_F(PltTest, MalformedFilesLeaveThePaintingAsItWas)
         {{"PU1 2 3;"}, "'2 3' is not"},
         {{"PU99999999999 1;"}, "'99999999999' is not"},
         {{"PU 1 2;"}, "'' is not"},
+        {{"PU+-1 2;"}, "'+-1' is not"},
+        {{"PU1 -;"}, "'-' is not"},
+        {{"PU0x10 2;"}, "'0x10' is not"},
     };
     ImportPLT({"PU0 0;", "PD10 10;"}, true, 1.0f, 0.1f, 0.1f);
     Painting->dftWD = 4.0f;
