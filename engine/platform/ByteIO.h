@@ -17,11 +17,14 @@ public:
     {
         if (n < 0 || n > remaining()) {
             bad = true;
-            std::memset(dst, 0, size_t(n > 0 ? n : 0));
+            if (n > 0)
+                std::memset(dst, 0, size_t(n));
             pos = d.size();
             return false;
         }
-        std::memcpy(dst, d.constData() + pos, size_t(n));
+        // An empty read may come with no buffer at all (an empty vector's data()).
+        if (n > 0)
+            std::memcpy(dst, d.constData() + pos, size_t(n));
         pos += n;
         return true;
     }
