@@ -40,28 +40,14 @@ std::vector<int32_t> &NearScratch()
     return near;
 }
 
-// Runs Visit(k) for every path that a link query at C must consider, in ascending order.
+// Runs Visit(k) for every path that a query at C must consider, in ascending
+// order: by link distance, or by point equality (ByEquality).
 template <class F>
-void ForEachLinkCandidate(TPointF C, const TSimplePathEnds *Ends, F &&Visit)
-{
-    if (Ends) {
-        std::vector<int32_t> &near = NearScratch();
-        Ends->NearLink(C, near);
-        for (int32_t k : near)
-            Visit(k);
-        return;
-    }
-    const int32_t n = SimplePathCount();
-    for (int32_t k = 0; k < n; ++k)
-        Visit(k);
-}
-
-// The same for a query by point equality.
-template <class F>
-void ForEachEqualCandidate(TPointF C, const TSimplePathEnds *Ends, F &&Visit)
+void ForEachCandidate(TPointF C, const TSimplePathEnds *Ends, bool ByEquality, F &&Visit)
 {
     std::vector<int32_t> &near = NearScratch();
-    if (Ends && Ends->NearEqual(C, near)) {
+    const bool indexed = Ends && (ByEquality ? Ends->NearEqual(C, near) : (Ends->NearLink(C, near), true));
+    if (indexed) {
         for (int32_t k : near)
             Visit(k);
         return;
@@ -298,7 +284,7 @@ TSPlinkResult BestLink(int32_t Spid, int32_t End, const TSimplePathEnds *Ends)
     const TPointF C = End == 1 ? s.P1 : s.P0;
     const TPointF Q = End == 1 ? s.p11 : s.p01;
     float best = 360.0f;
-    ForEachLinkCandidate(C, Ends, [&](int32_t k) {
+    ForEachCandidate(C, Ends, false, [&](int32_t k) {
         if (k == Spid)
             return;
         const Tsimplepath &c = SimplePaths.sp[k];
@@ -429,7 +415,7 @@ bool RegionContainsOtherPath(const TGiantPoly &Poly, const TPathUseage &Usage, c
             continue;
         for (const TPointF C : {SimplePaths.sp[id].P0, SimplePaths.sp[id].P1}) {
             bool hit = false;
-            ForEachEqualCandidate(C, Ends, [&](int32_t k) {
+            ForEachCandidate(C, Ends, true, [&](int32_t k) {
                 if (hit || used.Seen(size_t(k)))
                     return;
                 const Tsimplepath &o = SimplePaths.sp[k];
