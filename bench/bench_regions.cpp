@@ -1,5 +1,6 @@
-// Region build on a grid of crossing lines: junction queries through the end
-// index against the scan of every path, in the same run.
+// Region build on a grid of crossing lines, and on crowded chains of tiny paths
+// whose walks never close: junction queries through the end index with cached
+// continuations against the scan of every path, in the same run.
 #include "CrackPathBuilders.h"
 #include "OODrawing.h"
 #include "ooGlassCrack.h"
@@ -42,6 +43,21 @@ void MakeGrid(int n, int segments)
     }
 }
 
+// A fresh drawing plus Paths 2-node paths chained end to start through the points
+// of a raster 0.02 px apart (about 2 x 2 px): every end is linked on one side
+// only, so every walk runs along the chain without closing.
+void MakeCrowdedChain(int Paths)
+{
+    NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
+    constexpr int Row = 101;
+    const auto at = [](int i) {
+        const int r = i / Row, c = i % Row;
+        return TPointF(1000.0f + 0.02f * float(r % 2 ? Row - 1 - c : c), 1000.0f + 0.02f * float(r));
+    };
+    for (int i = 0; i < Paths && CrackPaths.ct < MaxCrackPaths; ++i)
+        AddCrackPath(Straight(at(i), at(i + 1)));
+}
+
 // Both forms must give the same simple paths and regions, or the figures mean nothing.
 void CheckSameResults()
 {
@@ -66,19 +82,17 @@ void CheckSameResults()
     }
 }
 
-void BM_BuildRegions(benchmark::State &state)
+void EnsureDrawingObjects()
 {
-    const int n = int(state.range(0));
-    const int segments = int(state.range(1));
-    const bool indexed = state.range(2) != 0;
     static bool made = false;
     if (!made) {
         CreateDrawingObjects();
         made = true;
     }
-    MakeGrid(n, segments);
-    if (indexed)
-        CheckSameResults();
+}
+
+void Run(benchmark::State &state, bool indexed)
+{
     for (auto _ : state)
         benchmark::DoNotOptimize(BuildRegionsFromCrackPaths(nullptr, indexed));
     state.counters["paths"] = CrackPaths.ct;
@@ -86,13 +100,50 @@ void BM_BuildRegions(benchmark::State &state)
     state.SetLabel(indexed ? "end index" : "scan");
 }
 
+void BM_BuildRegions(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const int segments = int(state.range(1));
+    const bool indexed = state.range(2) != 0;
+    EnsureDrawingObjects();
+    MakeGrid(n, segments);
+    if (indexed)
+        CheckSameResults();
+    Run(state, indexed);
+}
+
 // Args: lines each way, segments per vertical line, index on/off.
 // 22 x 1: ~1200 paths; 48 x 1: ~5000 paths, more faces than the 1001 regions that
-// the group holds; 22 x 190: ~5300 paths whose 529 faces all fit.
+// the group holds; 22 x 190: ~5300 paths whose 529 faces all fit; the others
+// stand beside the crowded chains of 1000, 3000 and 10000 paths.
 BENCHMARK(BM_BuildRegions)
     ->Args({22, 1, 0})->Args({22, 1, 1})
     ->Args({48, 1, 0})->Args({48, 1, 1})
     ->Args({22, 190, 0})->Args({22, 190, 1})
+    ->Args({15, 20, 0})->Args({15, 20, 1})
+    ->Args({30, 40, 0})->Args({30, 40, 1})
+    ->Args({40, 200, 0})->Args({40, 200, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Args: paths in the chain, index on/off. The plain scan visits every path at
+// every step of every walk (cubic): it runs only at 1000 paths, where it takes
+// tens of seconds per build; the two forms are compared there first.
+void BM_BuildRegionsCrowded(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const bool indexed = state.range(1) != 0;
+    EnsureDrawingObjects();
+    MakeCrowdedChain(n);
+    if (indexed && n <= 1000)
+        CheckSameResults();
+    Run(state, indexed);
+}
+
+BENCHMARK(BM_BuildRegionsCrowded)
+    ->Args({1000, 0})->Args({1000, 1})
+    ->Args({3000, 1})
+    ->Args({10000, 1})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -61,9 +62,8 @@ QString entryName(archive_entry *e)
     return p ? QString::fromUtf8(p) : QString();
 }
 
-// Relative, no "..", no drive letter, and a plain file or folder: anything else could
-// put a file outside the target or redirect a later entry.
-bool entryIsSafe(archive_entry *e, const QString &name)
+// Relative, no "..", no drive letter: anything else could put a file outside the target.
+bool entryStaysInside(const QString &name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
         (name.size() > 1 && name[1] == QLatin1Char(':')))
@@ -76,29 +76,68 @@ bool entryIsSafe(archive_entry *e, const QString &name)
     for (const QString &p : parts)
         if (p == QLatin1String(".."))
             return false;
+    return true;
+}
+
+// A link could redirect a later entry to anywhere.
+bool entryIsLink(archive_entry *e)
+{
+    return archive_entry_filetype(e) == AE_IFLNK || archive_entry_hardlink(e) != nullptr ||
+           archive_entry_symlink(e) != nullptr;
+}
+
+// Devices and pipes are nothing a library holds.
+bool entryIsPlain(archive_entry *e)
+{
     const mode_t type = archive_entry_filetype(e);
-    if (type != AE_IFREG && type != AE_IFDIR)
-        return false;
-    return archive_entry_hardlink(e) == nullptr && archive_entry_symlink(e) == nullptr;
+    return type == AE_IFREG || type == AE_IFDIR;
+}
+
+// The entry's path below the target, "." for the target itself.
+QString relativePath(const QString &name)
+{
+    QString unified = name;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString clean = QDir::cleanPath(unified);
+    return clean.isEmpty() ? QStringLiteral(".") : clean;
 }
 }  // namespace
 
 void ExtractZipTo(const QByteArray &zip, const QString &targetFolder)
 {
-    // First pass: refuse the whole archive if any entry would land outside the target.
+    // First pass: refuse the whole archive, before anything is written, when an
+    // entry would land outside the target, is no plain file or folder, or is a
+    // file where a folder is (the target itself, a folder already there, or a
+    // folder of the archive).
     {
         ReadPtr a = openZip(zip);
         archive_entry *e = nullptr;
         int r;
+        QSet<QString> folders{QStringLiteral(".")};
+        QStringList files;
         while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
             const QString name = entryName(e);
-            if (!entryIsSafe(e, name))
+            if (!entryStaysInside(name) || entryIsLink(e))
                 throw TExtractError(
                     QStringLiteral("Archive entry \"%1\" lies outside the target folder.").arg(name));
+            if (!entryIsPlain(e))
+                throw TExtractError(
+                    QStringLiteral("Archive entry \"%1\" is neither a file nor a folder.").arg(name));
+            const QString rel = relativePath(name);
+            if (archive_entry_filetype(e) == AE_IFDIR)
+                folders.insert(rel);
+            else
+                files.append(rel);
+            for (qsizetype cut = rel.lastIndexOf(QLatin1Char('/')); cut > 0; cut = rel.lastIndexOf(QLatin1Char('/'), cut - 1))
+                folders.insert(rel.left(cut));
             archive_read_data_skip(a.get());
         }
         if (r != ARCHIVE_EOF)
             throw TExtractError(QStringLiteral("The archive is damaged: %1").arg(archiveError(a.get())));
+        for (const QString &rel : files)
+            if (folders.contains(rel) || QFileInfo(QDir(targetFolder).filePath(rel)).isDir())
+                throw TExtractError(
+                    QStringLiteral("Archive entry \"%1\" would replace a folder with a file.").arg(rel));
     }
 
     QDir().mkpath(targetFolder);
@@ -125,6 +164,8 @@ void ExtractZipTo(const QByteArray &zip, const QString &targetFolder)
         // The file system's own bytes, so no locale conversion can refuse the name.
         const QByteArray fullLocal = QFile::encodeName(full);
         archive_entry_set_pathname(e, fullLocal.constData());
+        // The user's normal permissions (the umask applies), whatever the entry says.
+        archive_entry_set_perm(e, archive_entry_filetype(e) == AE_IFDIR ? 0777 : 0666);
         if (archive_write_header(w.get(), e) != ARCHIVE_OK)
             throw TExtractError(QStringLiteral("Cannot write file %1: %2").arg(full, archiveError(w.get())));
         const void *buf = nullptr;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -97,11 +98,27 @@ TcrackPathA InitCrackPath()
     return p;
 }
 
+static bool NodeFinite(const Tpathnode &N)
+{
+    return std::isfinite(N.Pos.X) && std::isfinite(N.Pos.Y) && std::isfinite(N.Dir) && std::isfinite(N.Energy);
+}
+
+bool CrackPathNodesFinite(const TcrackPathA &Path)
+{
+    const int32_t n = std::clamp<int32_t>(Path.ct, 0, MaxPathNodes);
+    return std::all_of(Path.pn, Path.pn + n, NodeFinite);
+}
+
+int32_t NextLevel(int32_t Level) { return Level < std::numeric_limits<int32_t>::max() ? Level + 1 : Level; }
+
 bool AddCrackPath(const TcrackPathA &Path)
 {
     if (CrackPaths.ct < 0 || CrackPaths.ct >= MaxCrackPaths)
         return false;
     if (Path.ct < 2 || Path.ct > MaxPathNodes)
+        return false;
+    // A node that is not a number would make a drawing that no file can hold.
+    if (!CrackPathNodesFinite(Path))
         return false;
     const int32_t ix = CrackPaths.ct;
     TcrackPathA &slot = CrackPaths.cp[ix];
@@ -280,6 +297,8 @@ qsizetype CheckedFileSize(const TCrackPathGroup &Group)
                        .arg(i)
                        .arg(p.ct)
                        .arg(MaxPathNodes));
+        if (!CrackPathNodesFinite(p))
+            Refuse(QStringLiteral("Path %1 has a node that is not a number.").arg(i));
         size += PathHeadBytes + NodeBytes * (p.ct + 1);
     }
     return size;
@@ -373,9 +392,12 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
         // The nodes in use, then the record after the last node, which carries nothing.
         if (r.remaining() < NodeBytes * (p.ct + 1) || !r.read(p.pn, NodeBytes * p.ct) || !r.skip(NodeBytes))
             Refuse(QStringLiteral("The file ends inside the nodes of path %1.").arg(i));
-        for (int32_t k = 0; k < p.ct; ++k)
+        for (int32_t k = 0; k < p.ct; ++k) {
             if (!std::isfinite(p.pn[k].Pos.X) || !std::isfinite(p.pn[k].Pos.Y))
                 Refuse(QStringLiteral("Node %1 of path %2 has no valid position.").arg(k).arg(i));
+            if (!NodeFinite(p.pn[k]))
+                Refuse(QStringLiteral("Node %1 of path %2 has no valid direction or energy.").arg(k).arg(i));
+        }
         p.bound = CrackPathBounds(p);
         p.BoundEx = p.bound.Grown(20.0f);
         p.Selected = false;
@@ -677,7 +699,7 @@ TcrackPathA SubCrackPath(const TcrackPathA &Path, int32_t From, int32_t To)
     for (int32_t k = From; k <= To; ++k)
         r.pn[k - From] = Path.pn[k];
     r.ct = To >= From ? To - From + 1 : 0;
-    r.Level = Path.Level + 1;
+    r.Level = NextLevel(Path.Level);
     r.IsBorder = Path.IsBorder;
     return r;
 }
@@ -685,6 +707,8 @@ TcrackPathA SubCrackPath(const TcrackPathA &Path, int32_t From, int32_t To)
 bool SplitCrackPathAt(TcrackPathA &Path, int32_t Index, TPointF P)
 {
     if (Path.ct < 2 || Path.ct > MaxPathNodes || Index < 0 || Index > Path.ct - 2)
+        return false;
+    if (!std::isfinite(P.X) || !std::isfinite(P.Y))
         return false;
     if (CrackPaths.ct < 0 || CrackPaths.ct >= MaxCrackPaths)
         return false;
@@ -694,7 +718,7 @@ bool SplitCrackPathAt(TcrackPathA &Path, int32_t Index, TPointF P)
         return false;
     Path.ct = Index + 2;
     Path.pn[Index + 1].Pos = P;
-    Path.Level += 1;
+    Path.Level = NextLevel(Path.Level);
     return true;
 }
 

@@ -75,9 +75,14 @@ void ClearRegionGroups();
 
 void ResetCrackPaths();
 TcrackPathA InitCrackPath();
-// False, and nothing changes, when the group is full or the path's node
-// count is outside 2..MaxPathNodes.
+// False, and nothing changes, when the group is full, the path's node count is
+// outside 2..MaxPathNodes or a node in use is not finite.
 bool AddCrackPath(const TcrackPathA &Path);
+// True when every node in use has finite numbers in all four fields: the only
+// nodes that a drawing takes, a file holds and a reader accepts.
+bool CrackPathNodesFinite(const TcrackPathA &Path);
+// One level deeper; a level read from a file may already be the largest Int32.
+int32_t NextLevel(int32_t Level);
 void DeleteCrackPath(int32_t Index);
 // Removes every path i with Doomed[i] (indexes past Doomed's end stay) in one
 // pass: the same drawing and ids as DeleteCrackPath on each, highest first.

@@ -20,31 +20,34 @@ constexpr double StartLinkTolerance = 0.0001;  // a junction at a candidate's P0
 constexpr double EndLinkTolerance = 0.01;      // a junction at a candidate's P1, and a closed walk
 constexpr float BoundMargin = 20.0f;
 
-// Grid cells are wider than any tolerance that a junction query uses: 0.01, and
-// the relative point equality, which stays below 1.25 for coordinates up to 1e6.
-constexpr double CellSize = 4.0;
-constexpr float GridLimit = 1.0e6f;
+// Widest gap between two ends that may still link: 0.01 measured in single
+// precision, with room for its rounding.
+constexpr double LinkReach = 0.0101;
+// Widest gap per coordinate that point equality may accept, relative to the
+// coordinate (1.25e-6 with room for rounding), and for coordinates at zero.
+constexpr double EqualReach = 1.26e-6;
+constexpr double ZeroReach = 1.0e-30;
 
 int32_t SimplePathCount() { return std::clamp(SimplePaths.ct, 0, MaxSimplePaths); }
 
 int32_t NodeCount(const TcrackPathA &Path) { return std::clamp(Path.ct, 0, MaxPathNodes); }
 
-bool OnGrid(TPointF p)
-{
-    return std::isfinite(p.X) && std::isfinite(p.Y) && std::fabs(p.X) <= GridLimit &&
-           std::fabs(p.Y) <= GridLimit;
-}
+bool Finite(TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
-int32_t CellOf(float v) { return int32_t(std::floor(double(v) / CellSize)); }
-
-uint64_t CellKey(int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); }
-
-// Runs Visit(k) for every path that a query at C must consider, in ascending order.
-template <class F>
-void ForEachNearEnd(TPointF C, const TSimplePathEnds *Ends, F &&Visit)
+std::vector<int32_t> &NearScratch()
 {
     static thread_local std::vector<int32_t> near;
-    if (Ends && Ends->Near(C, near)) {
+    return near;
+}
+
+// Runs Visit(k) for every path that a query at C must consider, in ascending
+// order: by link distance, or by point equality (ByEquality).
+template <class F>
+void ForEachCandidate(TPointF C, const TSimplePathEnds *Ends, bool ByEquality, F &&Visit)
+{
+    std::vector<int32_t> &near = NearScratch();
+    const bool indexed = Ends && (ByEquality ? Ends->NearEqual(C, near) : (Ends->NearLink(C, near), true));
+    if (indexed) {
         for (int32_t k : near)
             Visit(k);
         return;
@@ -54,8 +57,9 @@ void ForEachNearEnd(TPointF C, const TSimplePathEnds *Ends, F &&Visit)
         Visit(k);
 }
 
-// Marks the (path, end) states that a walk has been in, without clearing per walk.
-class TWalkStates {
+// Marks entries as seen, without clearing for each new round.
+template <size_t N>
+class TStamps {
 public:
     void Begin()
     {
@@ -64,25 +68,34 @@ public:
             stamp = 1;
         }
     }
-    // True when the state was already visited in this walk.
-    bool Visit(int32_t id, int32_t end)
+    // True when the entry was already marked in this round.
+    bool Visit(size_t i)
     {
-        uint32_t &s = seen[size_t(id) * 2 + size_t(end)];
+        uint32_t &s = seen[i];
         if (s == stamp)
             return true;
         s = stamp;
         return false;
     }
+    bool Seen(size_t i) const { return seen[i] == stamp; }
 
 private:
-    uint32_t seen[MaxSimplePaths * 2] = {};
+    uint32_t seen[N] = {};
     uint32_t stamp = 0;
 };
 
-TWalkStates &WalkStates()
+// The (path, end) states that a walk has been in.
+TStamps<MaxSimplePaths * 2> &WalkStates()
 {
-    static TWalkStates states;
+    static TStamps<MaxSimplePaths * 2> states;
     return states;
+}
+
+// The paths of the walk whose outline is being tested.
+TStamps<MaxSimplePaths> &UsedPaths()
+{
+    static TStamps<MaxSimplePaths> used;
+    return used;
 }
 
 bool AppendPathNodes(TGiantPoly &Poly, int32_t Id, bool Forward)
@@ -142,37 +155,68 @@ TPathUseage &ScratchUsage()
 
 TSimplePathEnds::TSimplePathEnds(const Tsimplepathgroup &Group) : group(Group)
 {
-    count = std::clamp(Group.ct, 0, MaxSimplePaths);
-    cells.reserve(size_t(count) * 2);
+    const int32_t count = std::clamp(Group.ct, 0, MaxSimplePaths);
+    tree.reserve(size_t(count) * 2);
     for (int32_t k = 0; k < count; ++k) {
         for (const TPointF &p : {Group.sp[k].P0, Group.sp[k].P1}) {
-            if (OnGrid(p))
-                cells.push_back({CellKey(CellOf(p.X), CellOf(p.Y)), k});
+            if (Finite(p))
+                tree.push_back({p.X, p.Y, k});
             else if (outside.empty() || outside.back() != k)
                 outside.push_back(k);
         }
     }
-    std::sort(cells.begin(), cells.end(), [](const Entry &a, const Entry &b) {
-        return a.key != b.key ? a.key < b.key : a.id < b.id;
-    });
+    // Median of each range at its middle, split by x at even depths and by y at odd ones.
+    const auto build = [this](auto &&self, size_t lo, size_t hi, bool byY) -> void {
+        if (hi - lo < 2)
+            return;
+        const size_t mid = lo + (hi - lo) / 2;
+        std::nth_element(tree.begin() + ptrdiff_t(lo), tree.begin() + ptrdiff_t(mid), tree.begin() + ptrdiff_t(hi),
+                         [byY](const Entry &a, const Entry &b) { return byY ? a.y < b.y : a.x < b.x; });
+        self(self, lo, mid, !byY);
+        self(self, mid + 1, hi, !byY);
+    };
+    build(build, 0, tree.size(), false);
 }
 
-bool TSimplePathEnds::Near(TPointF C, std::vector<int32_t> &Out) const
+void TSimplePathEnds::Collect(TPointF C, double HalfX, double HalfY, std::vector<int32_t> &Out) const
+{
+    const double x0 = double(C.X) - HalfX, x1 = double(C.X) + HalfX;
+    const double y0 = double(C.Y) - HalfY, y1 = double(C.Y) + HalfY;
+    const auto visit = [&](auto &&self, size_t lo, size_t hi, bool byY) -> void {
+        if (lo >= hi)
+            return;
+        const size_t mid = lo + (hi - lo) / 2;
+        const Entry &e = tree[mid];
+        if (x0 <= e.x && e.x <= x1 && y0 <= e.y && e.y <= y1)
+            Out.push_back(e.id);
+        const double v = byY ? e.y : e.x;
+        if ((byY ? y0 : x0) <= v)
+            self(self, lo, mid, !byY);
+        if (v <= (byY ? y1 : x1))
+            self(self, mid + 1, hi, !byY);
+    };
+    visit(visit, 0, tree.size(), false);
+}
+
+void TSimplePathEnds::NearLink(TPointF C, std::vector<int32_t> &Out) const
 {
     Out.clear();
-    if (!OnGrid(C))
+    // An end that is not finite, or a junction that is not, is at no finite distance.
+    if (!Finite(C))
+        return;
+    Collect(C, LinkReach, LinkReach, Out);
+    std::sort(Out.begin(), Out.end());
+    Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
+}
+
+bool TSimplePathEnds::NearEqual(TPointF C, std::vector<int32_t> &Out) const
+{
+    Out.clear();
+    if (!Finite(C))
         return false;
-    const int32_t cx = CellOf(C.X);
-    const int32_t cy = CellOf(C.Y);
-    for (int32_t dx = -1; dx <= 1; ++dx) {
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-            const uint64_t key = CellKey(cx + dx, cy + dy);
-            auto it = std::lower_bound(cells.begin(), cells.end(), key,
-                                       [](const Entry &e, uint64_t k) { return e.key < k; });
-            for (; it != cells.end() && it->key == key; ++it)
-                Out.push_back(it->id);
-        }
-    }
+    Collect(C, std::fabs(double(C.X)) * EqualReach + ZeroReach, std::fabs(double(C.Y)) * EqualReach + ZeroReach,
+            Out);
+    // An infinite coordinate compares equal to every finite one.
     Out.insert(Out.end(), outside.begin(), outside.end());
     std::sort(Out.begin(), Out.end());
     Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
@@ -227,7 +271,11 @@ double AngleAt(TPointF P0, TPointF C, TPointF P1)
     return a;
 }
 
-TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathEnds *Ends)
+namespace {
+
+// The best continuation at one end of Spid, whatever the usability flags:
+// found says only whether a candidate exists.
+TSPlinkResult BestLink(int32_t Spid, int32_t End, const TSimplePathEnds *Ends)
 {
     TSPlinkResult r;
     if (Spid < 0 || Spid >= SimplePathCount())
@@ -236,8 +284,7 @@ TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathE
     const TPointF C = End == 1 ? s.P1 : s.P0;
     const TPointF Q = End == 1 ? s.p11 : s.p01;
     float best = 360.0f;
-    bool have = false;
-    ForEachNearEnd(C, Ends, [&](int32_t k) {
+    ForEachCandidate(C, Ends, false, [&](int32_t k) {
         if (k == Spid)
             return;
         const Tsimplepath &c = SimplePaths.sp[k];
@@ -250,7 +297,7 @@ TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathE
             const float a = float(AngleAt(Q, C, Next));
             if (a < best) {
                 best = a;
-                have = true;
+                r.found = true;
                 r.spid = k;
                 r.LinkedP = Linked;
                 r.FreeP = 1 - Linked;
@@ -259,11 +306,68 @@ TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathE
         consider(0, c.P0, c.p01, StartLinkTolerance);
         consider(1, c.P1, c.p11, EndLinkTolerance);
     });
-    if (have) {
+    return r;
+}
+
+// A candidate goes on only in a direction that no region has used yet.
+TSPlinkResult Usable(TSPlinkResult r)
+{
+    if (r.found) {
         const Tsimplepath &c = SimplePaths.sp[r.spid];
         r.found = r.LinkedP == 0 ? c.forwarduseable : c.backwarduseable;
     }
     return r;
+}
+
+void FillPoly(TGiantPoly &Poly, const TPathUseage &Usage)
+{
+    ResetPoly(Poly);
+    const int32_t n = std::clamp(Usage.count, 0, MaxPathUsage);
+    for (int32_t u = 0; u < n; ++u)
+        AppendPathNodes(Poly, Usage.PU[u].id, Usage.PU[u].side == 1);
+}
+
+// One walk, recording only the paths it passes; the outline is the
+// concatenation of their nodes (FillPoly), made only for a walk that closes.
+TWalkEnd Walk(int32_t Spid, bool Forward, TPathUseage &Usage, const TSimplePathEnds *Ends, const TTraceCache *Cache)
+{
+    Usage.count = 0;
+    if (Spid < 0 || Spid >= SimplePathCount())
+        return TWalkEnd::NoLink;
+    Usage.PU[Usage.count++] = {Spid, Forward ? 1 : 2};
+    int32_t points = NodeCount(CrackPaths.cp[Spid]);
+    const TPointF start = Forward ? SimplePaths.sp[Spid].P0 : SimplePaths.sp[Spid].P1;
+    int32_t current = Spid;
+    int32_t end = Forward ? 1 : 0;
+    auto &states = WalkStates();
+    states.Begin();
+    states.Visit(size_t(current) * 2 + size_t(end));
+    for (;;) {
+        const TSPlinkResult L = Cache ? Cache->Link(current, end) : FindLinkedSimplePath(current, end, Ends);
+        if (!L.found)
+            return TWalkEnd::NoLink;
+        current = L.spid;
+        end = L.FreeP;
+        const bool forward = end == 1;
+        const int32_t n = NodeCount(CrackPaths.cp[current]);
+        if (Usage.count >= MaxPathUsage || points + n > MaxGiantPolyPoints)
+            return TWalkEnd::TooLong;
+        points += n;
+        Usage.PU[Usage.count++] = {current, forward ? 1 : 2};
+        const TPointF E = forward ? SimplePaths.sp[current].P1 : SimplePaths.sp[current].P0;
+        if (double(SingleDistance(start, E)) < EndLinkTolerance)
+            return TWalkEnd::Closed;
+        // Nothing changes during a walk, so a state seen before repeats forever.
+        if (states.Visit(size_t(current) * 2 + size_t(end)))
+            return TWalkEnd::Cycling;
+    }
+}
+
+}  // namespace
+
+TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathEnds *Ends)
+{
+    return Usable(BestLink(Spid, End, Ends));
 }
 
 void MarkSingleHeads(const TSimplePathEnds *Ends)
@@ -299,22 +403,24 @@ bool RegionContainsOtherPath(const TGiantPoly &Poly, const TPathUseage &Usage, c
 {
     const int32_t nu = std::clamp(Usage.count, 0, MaxPathUsage);
     const int32_t np = SimplePathCount();
+    // Membership by mark instead of a search of the list for every candidate.
+    auto &used = UsedPaths();
+    used.Begin();
+    for (int32_t u = 0; u < nu; ++u)
+        if (Usage.PU[u].id >= 0 && Usage.PU[u].id < np)
+            used.Visit(size_t(Usage.PU[u].id));
     for (int32_t u = 0; u < nu; ++u) {
         const int32_t id = Usage.PU[u].id;
         if (id < 0 || id >= np)
             continue;
         for (const TPointF C : {SimplePaths.sp[id].P0, SimplePaths.sp[id].P1}) {
             bool hit = false;
-            ForEachNearEnd(C, Ends, [&](int32_t k) {
-                if (hit)
+            ForEachCandidate(C, Ends, true, [&](int32_t k) {
+                if (hit || used.Seen(size_t(k)))
                     return;
                 const Tsimplepath &o = SimplePaths.sp[k];
                 const bool atStart = PointsEqual(o.P0, C);
                 const bool atEnd = PointsEqual(o.P1, C);
-                if (!atStart && !atEnd)
-                    return;
-                if (PathUsageContains(k, Usage))
-                    return;
                 if ((atStart && PointInGiantPoly(o.p01, Poly)) || (atEnd && PointInGiantPoly(o.p11, Poly)))
                     hit = true;
             });
@@ -325,40 +431,61 @@ bool RegionContainsOtherPath(const TGiantPoly &Poly, const TPathUseage &Usage, c
     return false;
 }
 
-TWalkEnd WalkRegion(int32_t Spid, bool Forward, TGiantPoly &Poly, TPathUseage &Usage, const TSimplePathEnds *Ends)
+TTraceCache::TTraceCache(const TSimplePathEnds *Ends) : ends(Ends)
 {
-    ResetPoly(Poly);
-    Usage.count = 0;
-    if (Spid < 0 || Spid >= SimplePathCount())
-        return TWalkEnd::NoLink;
-    Usage.PU[Usage.count++] = {Spid, Forward ? 1 : 2};
-    AppendPathNodes(Poly, Spid, Forward);
-    const TPointF start = Forward ? SimplePaths.sp[Spid].P0 : SimplePaths.sp[Spid].P1;
-    int32_t current = Spid;
-    int32_t end = Forward ? 1 : 0;
-    TWalkStates &states = WalkStates();
-    states.Begin();
-    states.Visit(current, end);
-    for (;;) {
-        const TSPlinkResult L = FindLinkedSimplePath(current, end, Ends);
-        if (!L.found)
-            return TWalkEnd::NoLink;
-        current = L.spid;
-        end = L.FreeP;
-        const bool forward = end == 1;
-        if (Usage.count >= MaxPathUsage || !AppendPathNodes(Poly, current, forward))
-            return TWalkEnd::TooLong;
-        Usage.PU[Usage.count++] = {current, forward ? 1 : 2};
-        const TPointF E = forward ? SimplePaths.sp[current].P1 : SimplePaths.sp[current].P0;
-        if (double(SingleDistance(start, E)) < EndLinkTolerance)
-            return TWalkEnd::Closed;
-        // Nothing changes during a walk, so a state seen before repeats forever.
-        if (states.Visit(current, end))
-            return TWalkEnd::Cycling;
+    const int32_t n = SimplePathCount();
+    best.resize(size_t(n) * 2);
+    for (int32_t k = 0; k < n; ++k) {
+        for (int32_t end = 0; end <= 1; ++end) {
+            const TSPlinkResult r = BestLink(k, end, Ends);
+            best[size_t(k) * 2 + size_t(end)] = {r.found ? r.spid : -1, r.LinkedP};
+        }
     }
 }
 
-int32_t TraceRegions(int32_t Spid, const TSimplePathEnds *Ends)
+TSPlinkResult TTraceCache::Link(int32_t Spid, int32_t End) const
+{
+    TSPlinkResult r;
+    const size_t i = size_t(Spid) * 2 + size_t(End == 1);
+    if (Spid < 0 || i >= best.size() || best[i].spid < 0)
+        return r;
+    r.found = true;
+    r.spid = best[i].spid;
+    r.LinkedP = best[i].linked;
+    r.FreeP = 1 - best[i].linked;
+    return Usable(r);
+}
+
+bool TTraceCache::ContainsOtherPath(const TGiantPoly &Poly, const TPathUseage &Usage)
+{
+    // The walk's entries turned to start at the smallest one: two walks around
+    // the same paths in the same directions give the same key.
+    const int32_t n = std::clamp(Usage.count, 0, MaxPathUsage);
+    std::vector<int32_t> key(static_cast<size_t>(n));
+    for (int32_t u = 0; u < n; ++u)
+        key[size_t(u)] = Usage.PU[u].id * 2 + (Usage.PU[u].side == 1 ? 0 : 1);
+    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t v : key)
+        hash = (hash ^ uint32_t(v)) * 1099511628211ull;
+    auto &seen = refused[hash];
+    if (std::find(seen.begin(), seen.end(), key) != seen.end())
+        return true;
+    if (!RegionContainsOtherPath(Poly, Usage, ends))
+        return false;
+    seen.push_back(std::move(key));
+    return true;
+}
+
+TWalkEnd WalkRegion(int32_t Spid, bool Forward, TGiantPoly &Poly, TPathUseage &Usage, const TSimplePathEnds *Ends,
+                    const TTraceCache *Cache)
+{
+    const TWalkEnd r = Walk(Spid, Forward, Usage, Ends, Cache);
+    FillPoly(Poly, Usage);
+    return r;
+}
+
+int32_t TraceRegions(int32_t Spid, const TSimplePathEnds *Ends, TTraceCache *Cache)
 {
     if (Spid < 0 || Spid >= SimplePathCount())
         return 0;
@@ -372,9 +499,10 @@ int32_t TraceRegions(int32_t Spid, const TSimplePathEnds *Ends)
         const Tsimplepath &s = SimplePaths.sp[Spid];
         if (!(forward ? s.forwarduseable : s.backwarduseable))
             continue;
-        if (WalkRegion(Spid, forward, poly, usage, Ends) != TWalkEnd::Closed)
+        if (Walk(Spid, forward, usage, Ends, Cache) != TWalkEnd::Closed)
             continue;
-        if (RegionContainsOtherPath(poly, usage, Ends))
+        FillPoly(poly, usage);
+        if (Cache ? Cache->ContainsOtherPath(poly, usage) : RegionContainsOtherPath(poly, usage, Ends))
             continue;
         if (!AppendRegion(poly))
             continue;
@@ -402,17 +530,23 @@ int32_t BuildRegionsFromCrackPaths(TLineSink *Memo, bool UseEndIndex)
     Regions.CT = 0;
     BuildSimplePaths(SimplePaths);
     std::optional<TSimplePathEnds> index;
+    std::optional<TTraceCache> cache;
     if (UseEndIndex)
         index.emplace(SimplePaths);
     const TSimplePathEnds *ends = index ? &*index : nullptr;
     MarkSingleHeads(ends);
     DisableSingleHeads();
+    // Every walk step is then a look-up, so a build costs at most one step per
+    // entry of every walk's usage list, however crowded the drawing.
+    if (UseEndIndex)
+        cache.emplace(ends);
+    TTraceCache *aids = cache ? &*cache : nullptr;
     const int32_t n = SimplePathCount();
     for (int32_t i = 0; i < n; ++i) {
         const Tsimplepath &s = SimplePaths.sp[i];
         if (s.isborder || !s.enabled || !(s.forwarduseable || s.backwarduseable))
             continue;
-        const int32_t added = TraceRegions(i, ends);
+        const int32_t added = TraceRegions(i, ends, aids);
         if (Memo)
             Memo->Append(QString::asprintf("id %d Region %d", i, added));
     }

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 constexpr int MaxSimplePaths = 10000;
@@ -71,26 +72,56 @@ struct TGiantPolyGroup {
 extern Tsimplepathgroup SimplePaths;
 extern TGiantPolyGroup Regions;
 
-// A grid hash over the P0/P1 ends of a simple-path group, so that a junction
-// query visits only the ends near it. It reads only the end positions: build it
-// again whenever the group's paths change (flags may change freely).
+// A static 2-d tree over the P0/P1 ends of a simple-path group, so that a junction
+// query visits only the ends near it, however crowded they are. It reads only the
+// end positions: build it again whenever the group's paths change (flags may
+// change freely).
 class TSimplePathEnds {
 public:
     explicit TSimplePathEnds(const Tsimplepathgroup &Group);
-    // Paths with an end that can be equal to, or within 0.01 of, C; ascending,
-    // each once. False when C is too far out for the grid: scan every path then.
-    bool Near(TPointF C, std::vector<int32_t> &Out) const;
+    // Paths with an end that can be within 0.01 (single-precision distance) of C;
+    // ascending, each once.
+    void NearLink(TPointF C, std::vector<int32_t> &Out) const;
+    // Paths with an end that can equal C (point equality); ascending, each once.
+    // False when C is not finite: scan every path then.
+    bool NearEqual(TPointF C, std::vector<int32_t> &Out) const;
     const Tsimplepathgroup &Group() const { return group; }
 
 private:
     struct Entry {
-        uint64_t key;
+        float x;
+        float y;
         int32_t id;
     };
+    void Collect(TPointF C, double HalfX, double HalfY, std::vector<int32_t> &Out) const;
     const Tsimplepathgroup &group;
-    int32_t count = 0;
-    std::vector<Entry> cells;      // sorted by key, then id
-    std::vector<int32_t> outside;  // paths with an end off the grid (huge or not finite)
+    std::vector<Entry> tree;       // implicit 2-d tree: median at the middle, split by x, then y, ...
+    std::vector<int32_t> outside;  // paths with an end that is not finite
+};
+
+// What one region build learns once and reuses across its walks: the best
+// continuation at every path end (it depends only on the positions and the
+// enabled flags, not on the usability flags), and the outlines already refused
+// because another path reaches into them. Take it after the single heads are
+// disabled; it holds until the paths or their enabled flags change.
+class TTraceCache {
+public:
+    // Ends == nullptr: the continuations are found by scanning every path.
+    explicit TTraceCache(const TSimplePathEnds *Ends);
+    TSPlinkResult Link(int32_t Spid, int32_t End) const;
+    // Containment of the outline walked through Usage, remembered by the set of
+    // (path, side) entries: a walk around the same paths from another start
+    // gives the same outline, turned.
+    bool ContainsOtherPath(const TGiantPoly &Poly, const TPathUseage &Usage);
+
+private:
+    struct Best {
+        int32_t spid;     // -1: no candidate
+        int32_t linked;   // 0 / 1
+    };
+    const TSimplePathEnds *ends;
+    std::vector<Best> best;  // 2 per path: End 0, End 1
+    std::unordered_map<uint64_t, std::vector<std::vector<int32_t>>> refused;
 };
 
 // Why a walk stopped.
@@ -114,7 +145,7 @@ double AngleAt(TPointF P0, TPointF C, TPointF P1);
 TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathEnds *Ends = nullptr);
 void MarkSingleHeads(const TSimplePathEnds *Ends = nullptr);
 void DisableSingleHeads();
-int32_t TraceRegions(int32_t Spid, const TSimplePathEnds *Ends = nullptr);
+int32_t TraceRegions(int32_t Spid, const TSimplePathEnds *Ends = nullptr, TTraceCache *Cache = nullptr);
 bool PathUsageContains(int32_t Id, const TPathUseage &Usage);
 bool RegionContainsOtherPath(const TGiantPoly &Poly, const TPathUseage &Usage,
                              const TSimplePathEnds *Ends = nullptr);
@@ -122,7 +153,7 @@ bool RegionContainsOtherPath(const TGiantPoly &Poly, const TPathUseage &Usage,
 // One walk from simple path Spid (Forward: from its P0 to P1), filling Poly and
 // Usage; changes nothing else.
 TWalkEnd WalkRegion(int32_t Spid, bool Forward, TGiantPoly &Poly, TPathUseage &Usage,
-                    const TSimplePathEnds *Ends = nullptr);
+                    const TSimplePathEnds *Ends = nullptr, const TTraceCache *Cache = nullptr);
 
 // The whole region build of the drawing: Regions emptied, SimplePaths built from
 // CrackPaths, single heads marked and disabled, then every usable non-border

@@ -4,10 +4,16 @@
 #include "PlatformException.h"
 #include "ooGlassCrack.h"
 
+#include <utility>
+
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quorvani 2026"));
     setApplicationDisplayName(QStringLiteral("Quorvani 2026"));
+}
+
+namespace {
+int escaped = 0;
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
@@ -15,10 +21,14 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // Still shown, and the program goes on; the window tests fail on it.
+        ++escaped;
         ShowException(std::current_exception());
     }
     return false;
 }
+
+int TakeEscapedExceptions() { return std::exchange(escaped, 0); }
 
 QString ExceptionMessage(std::exception_ptr e)
 {

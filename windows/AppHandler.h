@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -20,3 +21,24 @@ QString ExceptionMessage(std::exception_ptr e);
 void ShowException(std::exception_ptr e);
 // Runs one command; a failure stops it, is shown, and returns false.
 bool RunGuarded(const std::function<void()> &command);
+
+// Connects Signal of Sender to Handler through RunGuarded: the one way a window
+// connects a command, so that a failing command stops inside its own slot and
+// never unwinds through Qt's frames. Handler may take the signal's arguments or none.
+template <class Sender, class Signal, class Handler>
+QMetaObject::Connection ConnectGuarded(const Sender *S, Signal Sig, const QObject *Context, Handler H)
+{
+    return QObject::connect(S, Sig, Context, [H](auto... args) {
+        RunGuarded([&] {
+            if constexpr (std::is_invocable_v<const Handler &, decltype(args)...>)
+                H(args...);
+            else
+                H();
+        });
+    });
+}
+
+// Exceptions that reached the last-resort handler of notify: each unwound through
+// Qt's own frames, which only a handler outside RunGuarded lets happen, so each is
+// a fault. Returns the count since the last call.
+int TakeEscapedExceptions();

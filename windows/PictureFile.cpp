@@ -1,11 +1,14 @@
 #include "PictureFile.h"
 
 #include "PlatformException.h"
+#include "SaveFile.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <cerrno>
 
 QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What)
 {
@@ -33,11 +36,14 @@ void SavePictureByExtension(const QImage &Bmp, const QString &FileName)
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
     QImageWriter writer(&file, format);
+    errno = 0;
     if (!writer.write(Bmp)) {
+        // A failing device (a full disk) says why through errno; the writer only that it failed.
+        const QString why = file.error() != QFileDevice::NoError ? SaveFileError(file, errno) : writer.errorString();
         file.cancelWriting();
-        throw Exception(QStringLiteral("The picture could not be written to %1: %2")
-                            .arg(FileName, writer.errorString()));
+        throw Exception(QStringLiteral("The picture could not be written to %1: %2").arg(FileName, why));
     }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
+    const QString why = CommitSaveFile(file);
+    if (!why.isEmpty())
+        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, why));
 }

@@ -56,7 +56,7 @@ TFloadplt::TFloadplt(QWidget *parent) : QWidget(parent)
 
     Button_importPlt = MakeButton(this, "Button_importPlt", QStringLiteral("Load PLT"));
     Button_importPlt->setGeometry(120, 192, 80, 41);
-    connect(Button_importPlt, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button_importPltClick(); }); });
+    ConnectGuarded(Button_importPlt, &QPushButton::clicked, this, [this] { Button_importPltClick(); });
 
     setFixedSize(294, 289);
     // Kept above the main window, like every other window of the program.

@@ -23,7 +23,7 @@ TFormRegionPreview::TFormRegionPreview(QWidget *parent) : QWidget(parent)
     ButtonSavepic = new QPushButton(QStringLiteral("Save Pic"), this);
     ButtonSavepic->setObjectName(QStringLiteral("ButtonSavepic"));
     ButtonSavepic->setGeometry(824, 8, 120, 30);
-    connect(ButtonSavepic, &QPushButton::clicked, this, [this] { RunGuarded([this] { ButtonSavepicClick(); }); });
+    ConnectGuarded(ButtonSavepic, &QPushButton::clicked, this, [this] { ButtonSavepicClick(); });
 }
 
 void TFormRegionPreview::ButtonSavepicClick()

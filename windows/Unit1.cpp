@@ -347,7 +347,7 @@ QWidget *TForm1::buildCanvas()
 void TForm1::wireHandlers()
 {
     auto on = [this](QAbstractButton *b, void (TForm1::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        ConnectGuarded(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     on(BT_NewPrj, &TForm1::BT_NewPrjClick);
     on(BT_Load, &TForm1::BT_LoadClick);
@@ -379,7 +379,7 @@ void TForm1::wireHandlers()
     on(bt_loadImageRef, &TForm1::bt_loadImageRefClick);
 
     auto onSlider = [this](TTrackBar *t, void (TForm1::*handler)()) {
-        connect(t, &TTrackBar::Changed, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        ConnectGuarded(t, &TTrackBar::Changed, this, [this, handler] { (this->*handler)(); });
     };
     onSlider(track_mainscale, &TForm1::track_mainscaleChange);
     onSlider(TrackBar_refOp, &TForm1::TrackBar_refOpChange);
@@ -390,10 +390,10 @@ void TForm1::wireHandlers()
         const QPointF now(ScrollBox1->horizontalScrollBar()->value(), ScrollBox1->verticalScrollBar()->value());
         const QPointF old = m_viewportPos;
         m_viewportPos = now;
-        RunGuarded([this, old, now] { ScrollBox1ViewportPositionChange(old, now); });
+        ScrollBox1ViewportPositionChange(old, now);
     };
-    connect(ScrollBox1->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
-    connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    ConnectGuarded(ScrollBox1->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    ConnectGuarded(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
 
     PaintBox1->OnPaint = [this](QPainter &canvas, const QRectF &r) {
         RunGuarded([this, &canvas, &r] { PaintBox1Paint(canvas, r); });

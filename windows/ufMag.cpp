@@ -68,7 +68,7 @@ TFormMag::TFormMag(QWidget *parent) : QWidget(parent)
     NumberBoxy = makeNumberBox(this, "NumberBoxy", -2000.0, 2000.0, 0.0);
     NumberBoxy->setGeometry(890, 118, 120, 24);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
+    ConnectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 void TFormMag::Button1Click()

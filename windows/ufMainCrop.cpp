@@ -222,7 +222,7 @@ Tfmaincrop::Tfmaincrop(QWidget *parent) : QWidget(parent)
     v->addWidget(Button_applycrop);
 
     auto on = [this](QPushButton *b, void (Tfmaincrop::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        ConnectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     on(BT_loadmainimage, &Tfmaincrop::BT_loadmainimageClick);
     on(btMaxsize, &Tfmaincrop::btMaxsizeClick);

@@ -148,7 +148,7 @@ TFnewproject::TFnewproject(QWidget *parent) : QWidget(parent)
     v->addStretch(1);
     v->addWidget(Button2);
 
-    connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });
+    ConnectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     resize(361, 316);
 }
 

@@ -124,10 +124,9 @@ Tformoption::Tformoption(QWidget *parent) : QWidget(parent)
     buttons->addWidget(Button2);
     v->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
-    connect(CheckBox_lineID, &QCheckBox::toggled, this, [this] { RunGuarded([this] { CheckBox_lineIDChange(); }); });
-    connect(CheckBox_showgrid, &QCheckBox::toggled, this,
-            [this] { RunGuarded([this] { CheckBox_showgridChange(); }); });
+    ConnectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ConnectGuarded(CheckBox_lineID, &QCheckBox::toggled, this, [this] { CheckBox_lineIDChange(); });
+    ConnectGuarded(CheckBox_showgrid, &QCheckBox::toggled, this, [this] { CheckBox_showgridChange(); });
 }
 
 void Tformoption::Button1Click()

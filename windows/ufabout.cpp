@@ -1,5 +1,6 @@
 #include "ufabout.h"
 
+#include "AppHandler.h"
 #include "fOpen.h"
 
 #include <QGridLayout>
@@ -138,9 +139,9 @@ Tfabout::Tfabout(QWidget *parent) : QWidget(parent)
     main->addWidget(Image_picture, 0, Qt::AlignTop);
     main->addLayout(text, 1);
 
-    connect(Button3, &QPushButton::clicked, this, &Tfabout::Button3Click);
-    connect(Button1, &QPushButton::clicked, this, &Tfabout::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &Tfabout::Button2Click);
+    ConnectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    ConnectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ConnectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
 void Tfabout::Button3Click() { TMisc::Open(HomePageAddress); }

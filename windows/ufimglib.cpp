@@ -33,7 +33,7 @@ TFormImglib::TFormImglib(QWidget *parent) : QWidget(parent)
     Image_libitemPV->setGeometry(528, 44, 100, 100);
 
     auto on = [this](QPushButton *b, void (TFormImglib::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        ConnectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     on(Button1, &TFormImglib::Button1Click);
     on(Button2, &TFormImglib::Button2Click);

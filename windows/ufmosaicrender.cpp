@@ -109,7 +109,7 @@ TFormMosaicRender::TFormMosaicRender(QWidget *parent) : QWidget(parent)
     ListBox_imglib->setGeometry(12, 128, 232, 482);
 
     auto on = [this](QPushButton *b, void (TFormMosaicRender::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        ConnectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     on(ButtonPrepareBrick, &TFormMosaicRender::ButtonPrepareBrickClick);
     on(Button2, &TFormMosaicRender::Button2Click);

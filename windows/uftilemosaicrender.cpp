@@ -92,15 +92,14 @@ TFormTMRender::TFormTMRender(QWidget *parent) : QWidget(parent)
     VertScrollBox1->setWidget(Img_imglibpreview);
 
     const auto on = [this](QPushButton *b, void (TFormTMRender::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        ConnectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     on(Button3, &TFormTMRender::Button_loadClick);
     on(Button_load, &TFormTMRender::Button_loadClick);
     on(Button_save, &TFormTMRender::Button_saveClick);
     on(Button_ReadColor, &TFormTMRender::Button_ReadColorClick);
     on(Button1, &TFormTMRender::Button1Click);
-    connect(ListBox_tilelib, &QListWidget::itemClicked, this,
-            [this] { RunGuarded([this] { ListBox_tilelibClick(); }); });
+    ConnectGuarded(ListBox_tilelib, &QListWidget::itemClicked, this, [this] { ListBox_tilelibClick(); });
 }
 
 void TFormTMRender::FormCreate()

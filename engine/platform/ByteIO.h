@@ -22,9 +22,9 @@ public:
             pos = d.size();
             return false;
         }
-        if (n == 0)
-            return true;  // nothing to copy; dst may be null then
-        std::memcpy(dst, d.constData() + pos, size_t(n));
+        // An empty read may come with no buffer at all (an empty vector's data()).
+        if (n > 0)
+            std::memcpy(dst, d.constData() + pos, size_t(n));
         pos += n;
         return true;
     }

@@ -1,7 +1,11 @@
 #include "FileBytes.h"
 
+#include "SaveFile.h"
+
 #include <QFile>
 #include <QSaveFile>
+
+#include <cerrno>
 
 QString ReadFileBytes(const QString &FileName, qint64 Limit, QByteArray &Out)
 {
@@ -19,7 +23,14 @@ QString WriteFileBytes(const QString &FileName, const QByteArray &Bytes)
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString());
-    if (f.write(Bytes) != Bytes.size() || !f.commit())
-        return QStringLiteral("Cannot write \"%1\": %2").arg(FileName, f.errorString());
+    errno = 0;
+    if (f.write(Bytes) != Bytes.size()) {
+        const QString why = SaveFileError(f, errno);
+        f.cancelWriting();
+        return QStringLiteral("Cannot write \"%1\": %2").arg(FileName, why);
+    }
+    const QString why = CommitSaveFile(f);
+    if (!why.isEmpty())
+        return QStringLiteral("Cannot write \"%1\": %2").arg(FileName, why);
     return QString();
 }

@@ -180,6 +180,31 @@ TEST(BSpline, KnucklePassesThroughItsPoint)
     }
 }
 
+// A knuckle on the second-to-last point: its triple of vertices ends one before
+// the last vertex, so the window near the end sees it whole. The approximating
+// curve is straight from the point before into the knuckle and from the knuckle
+// to the last point, and passes through the knuckle itself.
+TEST(BSpline, KnuckleNextToTheEndPinsTheCurve)
+{
+    const Pts p = {{0, 0}, {40, 50}, {80, -10}, {120, 60}, {160, 0}};
+    auto s = MakeCurve(p, false);
+    s->SetKnuckle(4, true);
+    const int N = s->NumberOfVertices();
+    ASSERT_EQ(N, 7);
+    const double at = 4.0 / (N - 1);  // vertex 5, the middle of the triple
+    ExpectNear(s->Value(at), p[3], 1e-4, "knuckle point");
+    const auto offLine = [](TPointF a, TPointF b, TPointF q) {
+        const double cross = (double(b.X) - a.X) * (double(q.Y) - a.Y) - (double(b.Y) - a.Y) * (double(q.X) - a.X);
+        return std::fabs(cross) / std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
+    };
+    for (int i = 0; i <= 10; ++i) {
+        const double u = i / 10.0;
+        SCOPED_TRACE(u);
+        EXPECT_LT(offLine(p[2], p[3], s->Value(at - u / (N - 1))), 1e-3) << "into the knuckle";
+        EXPECT_LT(offLine(p[3], p[4], s->Value(at + u / (N - 1))), 1e-3) << "out of the knuckle";
+    }
+}
+
 TEST(BSpline, ThreeEqualPointsBehaveLikeAKnuckle)
 {
     const Pts withKnuckle = {{0, 0}, {40, 50}, {80, -10}, {120, 60}, {160, 0}};

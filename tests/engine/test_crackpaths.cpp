@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "FileSizeLimit.h"
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
@@ -12,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -237,6 +242,8 @@ TEST_F(CrackPathsTest, MalformedFilesAreRefusedAndTheDrawingStays)
         {"node count negative", withInt(4, -5), true},
         {"NaN position", withFloat(4 + 14, std::nanf("")), true},
         {"infinite position", withFloat(4 + 14 + 4, INFINITY), true},
+        {"NaN direction", withFloat(4 + 14 + 16 + 8, std::nanf("")), true},
+        {"infinite energy", withFloat(4 + 14 + 12, -INFINITY), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +261,136 @@ TEST_F(CrackPathsTest, MalformedFilesAreRefusedAndTheDrawingStays)
         }
         EXPECT_TRUE(refused);
         ExpectSame(before, Take());
+    }
+}
+
+TEST_F(CrackPathsTest, SaveToAFullTargetSaysWhyAndKeepsTheOldFile)
+{
+    const QString name = file("full.VLdata");
+    const QByteArray old = CrackPathsToBytes(CrackPaths);
+    writeFile(name, old);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(AddCrackPath(MakePath({{100.0f + i, 100}, {100.0f + i, 900}, {200.0f + i, 900}})));
+    const Snapshot before = Take();
+    ASSERT_GT(before.bytes.size(), 2048);
+    QString message;
+    {
+        const FileSizeLimit limit(2048);
+        try {
+            SaveCrackPaths(CrackPaths, name);
+        } catch (const TVectorFileError &e) {
+            message = e.message;
+        }
+    }
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("Unknown error"))) << message.toStdString();
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    ExpectSame(before, Take());
+}
+
+// Nodes that are not numbers never enter a drawing, so no file holds them;
+// levels read from a file stop at the largest Int32 instead of overflowing.
+TEST_F(CrackPathsTest, NonFiniteNodesAreRefusedEverywhere)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Row { const char *what; Tpathnode node; } const rows[] = {
+        {"x", {{nan, 5}, 0, 0}},  {"y", {{5, -inf}, 0, 0}},
+        {"direction", {{5, 5}, nan, 0}}, {"energy", {{5, 5}, 0, inf}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TcrackPathA p = MakePath({{300, 300}, {400, 300}, {400, 500}});
+        p.pn[1] = r.node;
+        const Snapshot before = Take();
+        EXPECT_FALSE(AddCrackPath(p));
+        ExpectSame(before, Take());
+        // A node set in place (as no command does) is refused by the writer, not written.
+        ASSERT_TRUE(AddCrackPath(MakePath({{300, 300}, {400, 300}})));
+        CrackPaths.cp[CrackPaths.ct - 1].pn[1] = r.node;
+        EXPECT_THROW(CrackPathsToBytes(CrackPaths), TVectorFileError);
+        const QString name = file("nan.VLdata");
+        QFile::remove(name);
+        EXPECT_THROW(SaveCrackPaths(CrackPaths, name), TVectorFileError);
+        EXPECT_FALSE(QFile::exists(name));
+        DeleteCrackPath(CrackPaths.ct - 1);
+    }
+    // A crossing point that is not a number cuts nothing.
+    TcrackPathA p = MakePath({{300, 300}, {400, 300}});
+    EXPECT_FALSE(SplitCrackPathAt(p, 0, TPointF(nan, 300)));
+    EXPECT_EQ(p.ct, 2);
+}
+
+TEST_F(CrackPathsTest, LevelsSaturateWhenCut)
+{
+    constexpr int32_t top = std::numeric_limits<int32_t>::max();
+    struct Row { int32_t level, next; } const rows[] = {{0, 1}, {-5, -4}, {top - 1, top}, {top, top}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.level);
+        EXPECT_EQ(NextLevel(r.level), r.next);
+        TcrackPathA p = MakePath({{300, 300}, {400, 300}, {500, 300}});
+        p.Level = r.level;
+        EXPECT_EQ(SubCrackPath(p, 0, 1).Level, r.next);
+        ASSERT_TRUE(SplitCrackPathAt(p, 0, TPointF(350, 300)));
+        EXPECT_EQ(p.Level, r.next);
+        EXPECT_EQ(CrackPaths.cp[CrackPaths.ct - 1].Level, r.next);
+    }
+}
+
+// Whatever the edits, what the writer writes the reader reads back to the same bytes.
+TEST_F(CrackPathsTest, EveryDrawingTheEditsMakeSavesAndLoadsBack)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    auto group = std::make_unique<TCrackPathGroup>();
+    std::mt19937 rng(16);
+    const auto coord = [&]() -> float {
+        switch (rng() % 8) {
+        case 0: return std::ldexp(float(rng() % 1000) - 500.0f, int(rng() % 200) - 100);  // tiny to huge
+        case 1: return float(rng() % 2) ? 3.0e38f : -3.0e38f;
+        default: return float(rng() % 2000);
+        }
+    };
+    const auto dir = [&]() -> float {
+        const float odd[] = {nan, inf, -inf, 1e30f};
+        return rng() % 6 == 0 ? odd[rng() % 4] : float(rng() % 628) / 100.0f;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t c = CrackPaths.ct;
+        switch (rng() % 6) {
+        case 0:
+            CommitCrackPath(MakePath({{coord(), coord()}, {coord(), coord()}, {coord(), coord()}}));
+            break;
+        case 1:
+            AddCrackPath(GrowCrackPath({coord(), coord()}, int32_t(rng()), c, dir(), 500.0f));
+            break;
+        case 2:
+            if (c > 0) {
+                TcrackPathA &p = CrackPaths.cp[rng() % c];
+                p.Level = rng() % 2 ? std::numeric_limits<int32_t>::max() : int32_t(rng());
+                SplitCrackPathAt(p, int32_t(rng() % std::max(p.ct - 1, 1)), {coord(), rng() % 5 ? coord() : nan});
+            }
+            break;
+        case 3:
+            if (c > 0)
+                AddCrackPath(SubCrackPath(CrackPaths.cp[rng() % c], 0, 1));
+            break;
+        case 4:
+            if (c > 0)
+                DeleteCrackPath(int32_t(rng() % c));
+            break;
+        default: {
+            TcrackPathA p = MakePath({{coord(), coord()}, {coord(), coord()}});
+            p.pn[rng() % 2].Dir = dir();
+            p.pn[rng() % 2].Energy = dir();
+            AddCrackPath(p);
+        }
+        }
+        QByteArray bytes;
+        ASSERT_NO_THROW(bytes = CrackPathsToBytes(CrackPaths));
+        ASSERT_NO_THROW(CrackPathsFromBytes(*group, bytes));
+        ASSERT_EQ(CrackPathsToBytes(*group), bytes);
     }
 }
 
@@ -289,6 +426,19 @@ TEST_F(CrackPathsTest, LinePickerSkipsFreshBorderButNotLoadedOne)
     ClearCrackPathSelection();
     EXPECT_FALSE(CrackPaths.cp[4].Selected);
     EXPECT_FALSE(CrackPaths.cp[5].Selected);
+}
+
+TEST_F(CrackPathsTest, LinePickerReachesStrictlyBelowTenPixels)
+{
+    ASSERT_TRUE(AddCrackPath(MakePath({{300, 1000}, {1700, 1000}})));
+    const int32_t k = CrackPaths.ct - 1;
+    struct Row { float away; bool selected; } const rows[] = {{9.9f, true}, {10.0f, false}, {15.0f, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.away);
+        ClearCrackPathSelection();
+        ToggleCrackPathAt(TPointF(1000, 1000 + r.away), 10.0f);
+        EXPECT_EQ(CrackPaths.cp[k].Selected, r.selected);
+    }
 }
 
 TEST_F(CrackPathsTest, PointSegmentDistanceCases)

@@ -619,8 +619,13 @@ TEST(Regions, PointInPolygonAndSelection)
     p.P[2] = {10, 10};
     p.P[3] = {0, 10};
     p.ct = 4;
-    EXPECT_TRUE(PointInGiantPoly(TPointF(5, 5), p));
-    EXPECT_FALSE(PointInGiantPoly(TPointF(15, 5), p));
+    // Points on the outline: the top and left sides are inside, the bottom and right are not.
+    const struct {
+        TPointF at;
+        bool inside;
+    } rows[] = {{{5, 5}, true}, {{15, 5}, false}, {{5, 0}, true}, {{0, 5}, true}, {{5, 10}, false}, {{10, 5}, false}};
+    for (const auto &r : rows)
+        EXPECT_EQ(PointInGiantPoly(r.at, p), r.inside) << r.at.X << "," << r.at.Y;
     EXPECT_TRUE(Bits(GiantPolyBounds(p), TRectF(0, 0, 10, 10)));
 
     Regions.CT = 0;
@@ -737,10 +742,50 @@ TEST(Regions, IndexedBuildMatchesPlainScan)
     odd.push_back({{{-3.999f, 0}, {-4.0001f, 0}}, false});
     odd.push_back({{{-4.0001f, 0}, {-3.999f, 0}}, false});
     drawings.push_back({"odd", odd});
+    // Crowded ends, all inside about 2 x 2 px: a chain linked end to start whose
+    // walks never close, a ring of the same spacing that closes, and that ring
+    // with a path hanging into it from one junction, refused from every start.
+    std::vector<PathSpec> chain = Border(2000, 2000);
+    const auto raster = [](int i) {
+        const int r = i / 11, c = i % 11;
+        return TPointF(1000.0f + 0.02f * float(r % 2 ? 10 - c : c), 1000.0f + 0.02f * float(r));
+    };
+    for (int i = 0; i < 120; ++i)
+        chain.push_back({{raster(i), raster(i + 1)}, false});
+    drawings.push_back({"crowded chain", chain});
+    std::vector<PathSpec> ring = Ring(300, 1000, 1000, 1.0f);
+    drawings.push_back({"crowded ring", ring});
+    ring.push_back({{ring[0].pts[0], {1000.5f, 1000}}, false});
+    drawings.push_back({"crowded ring with a dangling path", ring});
     for (const Drawing &d : drawings) {
         SCOPED_TRACE(d.name);
         SetDrawing(d.paths);
         BuildBothWays();
+    }
+    EXPECT_EQ(Regions.CT, 0) << "the dangling path refuses the ring both ways";
+    SetDrawing(drawings[drawings.size() - 2].paths);
+    EXPECT_EQ(Build(), 2);
+}
+
+// Junctions whose ends lie on either side of a round coordinate link, with and
+// without the index, and a triangle joined that way has its two regions.
+TEST(Regions, JunctionsAcrossRoundCoordinates)
+{
+    for (const bool alongY : {false, true}) {
+        SCOPED_TRACE(alongY ? "y = 100" : "x = 100");
+        const auto P = [alongY](float a, float b) { return alongY ? TPointF(b, a) : TPointF(a, b); };
+        // Path 1 ends at B, path 2 at B2: 0.005 apart, on either side of 100.
+        const TPointF A = P(50, 0), B = P(99.9975f, 300), B2 = P(100.0025f, 300);
+        SetDrawing({{{A, P(-200, 150)}, false}, {{P(-200, 150), B}, false}, {{A, B2}, false}});
+        BuildSimplePaths(SimplePaths);
+        const TSimplePathEnds index(SimplePaths);
+        for (const TSimplePathEnds *ends : {(const TSimplePathEnds *)nullptr, &index}) {
+            const TSPlinkResult r = FindLinkedSimplePath(1, 1, ends);
+            EXPECT_TRUE(r.found);
+            EXPECT_EQ(r.spid, 2);
+            EXPECT_EQ(r.LinkedP, 1);
+        }
+        EXPECT_EQ(BuildBothWays().polys.size(), 2u);
     }
 }
 

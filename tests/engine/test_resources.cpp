@@ -14,6 +14,7 @@
 #include <archive_entry.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <vector>
@@ -153,6 +154,7 @@ struct TZipItem {
     QByteArray data;
     mode_t type = AE_IFREG;
     const char *link = nullptr;
+    mode_t perm = 0644;
 };
 
 QByteArray makeZip(const std::vector<TZipItem> &items)
@@ -166,7 +168,7 @@ QByteArray makeZip(const std::vector<TZipItem> &items)
         archive_entry *e = archive_entry_new();
         archive_entry_set_pathname(e, it.name);
         archive_entry_set_filetype(e, it.type);
-        archive_entry_set_perm(e, 0644);
+        archive_entry_set_perm(e, it.perm);
         if (it.link)
             archive_entry_set_symlink(e, it.link);
         archive_entry_set_size(e, it.type == AE_IFREG ? it.data.size() : 0);
@@ -178,6 +180,20 @@ QByteArray makeZip(const std::vector<TZipItem> &items)
     archive_write_close(a);
     archive_write_free(a);
     return QByteArray(buf.data(), qsizetype(used));
+}
+
+// The zip writer stores only files, folders and links: write a file and give it
+// another type in its central directory record, where the reader takes it from.
+QByteArray withEntryType(QByteArray zip, const QByteArray &name, uint32_t mode)
+{
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const auto u16 = [&](qsizetype o) { return int(uint8_t(zip[at + o])) | int(uint8_t(zip[at + o + 1])) << 8; };
+        if (zip.mid(at + 46, u16(28)) != name)
+            continue;
+        zip[at + 40] = char(mode & 0xff);
+        zip[at + 41] = char(mode >> 8);
+    }
+    return zip;
 }
 
 QStringList filesUnder(const QString &dir)
@@ -238,6 +254,57 @@ TEST(ExtractZipTo, RefusesEntriesOutsideTheTargetAndWritesNothing)
         }
         EXPECT_EQ(filesUnder(tmp.path()), QStringList()) << filesUnder(tmp.path()).join(u',').toStdString();
     }
+}
+
+TEST(ExtractZipTo, RefusesOddEntriesAndFilesInPlaceOfFoldersWritingNothing)
+{
+    struct Case {
+        const char *label;
+        std::vector<TZipItem> items;
+        const char *says;
+    };
+    const std::vector<Case> cases = {
+        {"device", {{"good.txt", "fine"}, {"device", ""}}, "neither a file nor a folder"},
+        {"socket", {{"good.txt", "fine"}, {"socket", ""}}, "neither a file nor a folder"},
+        {"the target itself", {{"good.txt", "fine"}, {".", "x"}}, "replace a folder"},
+        {"a folder already there", {{"good.txt", "fine"}, {"kept", "x"}}, "replace a folder"},
+        {"a folder of the archive", {{"good.txt", "fine"}, {"d/", {}, AE_IFDIR}, {"d", "x"}}, "replace a folder"},
+        {"a parent of another entry", {{"good.txt", "fine"}, {"p", "x"}, {"p/q.txt", "y"}}, "replace a folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir tmp;
+        const QString target = PathJoin(tmp.path(), QStringLiteral("target"));
+        ASSERT_TRUE(QDir().mkpath(PathJoin(target, QStringLiteral("kept"))));
+        // (The reader turns a pipe's type into a plain file's, so it cannot stand here.)
+        const QByteArray zip = withEntryType(withEntryType(makeZip(c.items), "device", 0020644), "socket", 0140644);
+        try {
+            ExtractZipTo(zip, target);
+            ADD_FAILURE() << "accepted";
+        } catch (const TExtractError &e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.says))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(filesUnder(tmp.path()), QStringList({QStringLiteral("target"), QStringLiteral("target/kept")}));
+    }
+}
+
+TEST(ExtractZipTo, GivesTheUsersNormalPermissions)
+{
+    QTemporaryDir tmp;
+    const QString target = PathJoin(tmp.path(), QStringLiteral("target"));
+    const QByteArray zip = makeZip({{"locked/", {}, AE_IFDIR, nullptr, 0}, {"locked/inside.txt", "in", AE_IFREG, nullptr, 0},
+                                    {"wide.txt", "w", AE_IFREG, nullptr, 06777}});
+    ASSERT_NO_THROW(ExtractZipTo(zip, target));
+    const mode_t mask = umask(0);
+    umask(mask);
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(mode(PathJoin(target, QStringLiteral("locked"))), 0777u & ~mask);
+    EXPECT_EQ(mode(PathJoin(target, QStringLiteral("locked/inside.txt"))), 0666u & ~mask);
+    EXPECT_EQ(mode(PathJoin(target, QStringLiteral("wide.txt"))), 0666u & ~mask);
+    EXPECT_EQ(readAll(PathJoin(target, QStringLiteral("locked/inside.txt"))), QByteArray("in"));
 }
 
 TEST(ExtractZipTo, NeverWritesThroughLinksInsideTheTarget)

@@ -341,7 +341,7 @@ TEST(WorkLine, FlatteningOfTheFigure)
     struct Case {
         float r;
         size_t count;
-    } cases[] = {{100, 125}, {1, 125}, {0, 5}};
+    } cases[] = {{100, 125}, {1, 125}, {0, 5}, {0.1f, 13}, {0.05f, 5}};  // the last two: 3 and 1 points a quarter
     for (const Case &c : cases)
         EXPECT_EQ(FlattenedLineEllipse({0, 0}, {c.r, 0}, {c.r, 0}).size(), c.count) << c.r;
     const auto shifted = FlattenedLineEllipse({0, 0}, {100, 0}, {100, 0}, {10, 20});

@@ -77,6 +77,16 @@ inline void SetTestDisplay(const char *scale)
         qputenv("QT_SCALE_FACTOR", scale);
 }
 
+// An exception that unwound through Qt's frames to the application's last resort
+// is a handler outside the guarded path: the test program fails on it.
+inline int ExpectNoEscapedExceptions()
+{
+    const int n = TakeEscapedExceptions();
+    if (n != 0)
+        qCritical("%d exception(s) escaped a handler and unwound through Qt", n);
+    return n != 0 ? 1 : 0;
+}
+
 // Like QTEST_MAIN, with the program's own application object, at a display scale.
 #define QUORVANI_TEST_MAIN_AT_SCALE(TestClass, scale)                  \
     int main(int argc, char **argv)                                    \
@@ -85,7 +95,8 @@ inline void SetTestDisplay(const char *scale)
         TApplication app(argc, argv);                                  \
         TestClass tc;                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                     \
-        return QTest::qExec(&tc, argc, argv);                          \
+        const int failed = QTest::qExec(&tc, argc, argv);              \
+        return failed + ExpectNoEscapedExceptions();                   \
     }
 
 // Like QTEST_MAIN, with the program's own application object.

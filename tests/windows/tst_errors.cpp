@@ -6,6 +6,7 @@
 #include "ooGlassCrack.h"
 
 #include <QPushButton>
+#include <QSlider>
 #include <stdexcept>
 
 namespace {
@@ -58,14 +59,16 @@ private slots:
         QEvent e(QEvent::User);
         QCoreApplication::sendEvent(&o, &e);
         QCOMPARE(TestDialogs().Messages, QStringList{message});
+        // The last resort caught it, and counts it as the fault it is.
+        QCOMPARE(TakeEscapedExceptions(), 1);
     }
 
     void theProgramGoesOnAfterAFailingClick()
     {
         QPushButton failing, working;
         int worked = 0;
-        QObject::connect(&failing, &QPushButton::clicked, [] { throw TExtractError{"Cannot write file x."}; });
-        QObject::connect(&working, &QPushButton::clicked, [&worked] { ++worked; });
+        ConnectGuarded(&failing, &QPushButton::clicked, &failing, [] { throw TExtractError{"Cannot write file x."}; });
+        ConnectGuarded(&working, &QPushButton::clicked, &working, [&worked] { ++worked; });
         failing.show();
         working.show();
         QTest::mouseClick(&failing, Qt::LeftButton);
@@ -78,6 +81,30 @@ private slots:
         bool ran = false;
         QTimer::singleShot(0, [&ran] { ran = true; });
         QTRY_VERIFY(ran);
+    }
+
+    // A connected handler's exception is caught inside its slot, before it could
+    // unwind through the button's and the application's event frames.
+    void connectedHandlerFailsInsideItsSlot()
+    {
+        QPushButton button;
+        bool signalReturned = false;
+        ConnectGuarded(&button, &QPushButton::clicked, &button, [] { throw std::runtime_error("inner failure"); });
+        // Runs after the failing slot only when the exception stopped inside it.
+        QObject::connect(&button, &QPushButton::clicked, &button, [&signalReturned] { signalReturned = true; });
+        QSlider slider;
+        int seen = -1;
+        ConnectGuarded(&slider, &QSlider::valueChanged, &slider, [&seen](int v) {
+            seen = v;
+            throw TVectorFileError{"slider failure"};
+        });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        slider.setValue(7);
+        QVERIFY(signalReturned);
+        QCOMPARE(seen, 7);
+        QCOMPARE(TestDialogs().Messages, (QStringList{"inner failure", "slider failure"}));
+        QCOMPARE(TakeEscapedExceptions(), 0);
     }
 
     void runGuardedStopsTheCommand()

@@ -296,6 +296,35 @@ private slots:
         QVERIFY(!CornerDragging);
     }
 
+    void cornerReachIsStrictlyBelowTwenty_data()
+    {
+        QTest::addColumn<float>("dx");
+        QTest::addColumn<bool>("grabbed");
+        QTest::newRow("19.9 away: the corner") << 19.9f << true;
+        QTest::newRow("exactly 20 away: the frame") << 20.0f << false;
+    }
+
+    void cornerReachIsStrictlyBelowTwenty()
+    {
+        QFETCH(float, dx);
+        QFETCH(bool, grabbed);
+        setFrame(100, 50, 200, 150);
+        // Right of the top-left corner, along the top edge, which is inside the frame.
+        fmaincrop->Img_maincropMouseDown(mbLeft, TShiftState(), 100 + dx, 50);
+        QCOMPARE(CornerDragging, grabbed);
+        QCOMPARE(FrameMoving, !grabbed);
+        fmaincrop->Img_maincropMouseMove(TShiftState(), 100 + dx + 10, 60);
+        if (grabbed) {
+            // The opposite corner stays; the grabbed one follows the mouse.
+            QCOMPARE(CropRect.Right, 200.0f);
+            QCOMPARE(CropRect.Bottom, 150.0f);
+            QVERIFY2(CropRect.Left > 100, qPrintable(rectText(CropRect)));
+        } else {
+            QVERIFY2(sameRect(CropRect, TRectF(110, 60, 210, 160)), qPrintable(rectText(CropRect)));
+        }
+        fmaincrop->Img_maincropMouseUp(mbLeft, TShiftState(), 0, 0);
+    }
+
     void frameMove_data()
     {
         QTest::addColumn<QList<QPointF>>("path");
@@ -468,9 +497,15 @@ private slots:
         QTest::newRow("garbage") << QByteArray("this is not a picture at all") << "garbage.png";
         QTest::newRow("empty") << QByteArray() << "empty.jpg";
         QTest::newRow("header only") << QByteArray("\x89PNG\r\n\x1a\n", 8) << "header.png";
+        // A complete file and info header (14 + 40 bytes) of a 32-bit picture of
+        // 2147483647 x 2147483647 pixels, with no pixels after it.
+        static const unsigned char hugeBmp[54] = {
+            'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,          // file header, pixels at 54
+            0x28, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f,  // info header size, width, height
+            1, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0,                         // planes, 32 bits, no compression
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         QTest::newRow("bitmap header claiming a huge size")
-            << QByteArray("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\xff\x7f\xff\xff\xff\x7f\x01\0\x20\0", 34)
-            << "huge.bmp";
+            << QByteArray(reinterpret_cast<const char *>(hugeBmp), sizeof hugeBmp) << "huge.bmp";
     }
 
     void unreadableFileLeavesEveryPicture()

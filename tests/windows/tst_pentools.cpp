@@ -447,6 +447,33 @@ private slots:
         QCOMPARE(line.cpcount, 1);
     }
 
+    void tearsReachNinetyNinePointsAndNoMore()
+    {
+        int longest = 0;
+        for (uint64_t seed = 1; seed <= 200; ++seed) {
+            platform::Randomize(seed);
+            Tooline line;
+            GenerateTearPath(line, P(100, 100), P(100000, 100));
+            QVERIFY2(line.cpcount <= 99, qPrintable(QString::number(seed)));
+            longest = std::max(longest, int(line.cpcount));
+        }
+        QCOMPARE(longest, 99);
+    }
+
+    void openSplineEndsExactlyAtItsLastPoint()
+    {
+        Tooline line;
+        line.LineType = LTbSPLine;
+        for (const TPointF &p : {P(100, 100), P(700, 1300), P(1900, 100)})
+            line.AddCtrlPoint(p, 0);
+        const Tcp200 s = line.GetSmoothPoints(0, 2, 1.0, 0.0, 0.0);
+        QVERIFY(Exactly(s.p[199].Pos, P(1900, 100)));
+        QVERIFY(CommitCurveLine(line));
+        const TcrackPathA &path = Path(4);
+        QCOMPARE(path.ct, 100);
+        QVERIFY(Exactly(path.pn[99].Pos, P(1900, 100)));
+    }
+
     void tearOfOnePointCommitsNothing()
     {
         Form1->SpeedButton_teaser->click();

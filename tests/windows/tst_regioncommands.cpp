@@ -1,6 +1,7 @@
 // The main window's drawing-wide commands: Clear, Del Line, Trim All, Rebuild,
 // the vector drawing's Save and Load, Save Pic, and the two disabled commands.
 #include "WindowTestSupport.h"
+#include "FileSizeLimit.h"
 
 #include "Startup.h"
 #include "UFregionPreview.h"
@@ -18,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr QRgb White = 0xFFFFFFFFu;
@@ -187,6 +190,18 @@ private slots:
         QCOMPARE(Regions.CT, 2);
     }
 
+    void trimAllClearsTheSingleMarkOfKeptPaths()
+    {
+        drawLine({{1000, 0}, {1000, 2000}});
+        // As a drawing saved after an earlier Trim All brings them back.
+        for (int i = 0; i < CrackPaths.ct; ++i)
+            CrackPaths.cp[i].IsSingle = true;
+        Form1->Button1->click();
+        QVERIFY(CrackPaths.ct > 4);
+        for (int i = 0; i < CrackPaths.ct; ++i)
+            QVERIFY2(!CrackPaths.cp[i].IsSingle, qPrintable(QString::number(i)));
+    }
+
     void trimAllRemovesABorderThatDangles()
     {
         DeleteCrackPath(2);  // the bottom border: left and right now dangle
@@ -320,6 +335,29 @@ private slots:
         // Cancel does nothing.
         Form1->Button_savemosaicpic->click();
         QCOMPARE(TestDialogs().Messages.size(), 2);
+    }
+
+    void savePicToAFullTargetSaysWhyAndKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("mosaic.bmp");
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old picture");
+        }
+        TestDialogs().FileAnswers = {file};
+        {
+            const FileSizeLimit limit(64 * 1024);  // the 2000 x 2000 picture needs far more
+            Form1->Button_savemosaicpic->click();
+        }
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        const QString message = TestDialogs().Messages[0];
+        QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("Unknown error")), qPrintable(message));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old picture"));
     }
 
     void vectorDrawingRoundTrips()

@@ -1,0 +1,30 @@
+#include "SaveFile.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+QString SaveFileError(const QSaveFile &F, int Errno)
+{
+    if (Errno != 0)
+        return QString::fromLocal8Bit(std::strerror(Errno));
+    return F.errorString();
+}
+
+QString CommitSaveFile(QSaveFile &F)
+{
+    // Qt buffers writes and, once commit has failed, keeps only "Unknown error":
+    // flush first and take errno at the call that fails.
+    errno = 0;
+    if (F.error() != QFileDevice::NoError || !F.flush()) {
+        const int err = errno;
+        F.cancelWriting();
+        F.commit();  // discards the temporary file
+        return SaveFileError(F, err);
+    }
+    errno = 0;
+    if (!F.commit())
+        return SaveFileError(F, errno);
+    return {};
+}

@@ -1,0 +1,16 @@
+// Finishing a file written through QSaveFile, with the system's own reason when it fails.
+#pragma once
+
+#include <QString>
+
+class QSaveFile;
+
+// Flushes and commits F, which replaces the file only when complete. Returns an
+// empty text on success, else the reason the system gave for the failing write,
+// flush or rename (a full disk reads "No space left on device", not "Unknown
+// error"); F is then discarded and the old file stays.
+QString CommitSaveFile(QSaveFile &F);
+
+// The reason for the last failing call on F: the system's error number when it set
+// one, else what F says.
+QString SaveFileError(const QSaveFile &F, int Errno);
