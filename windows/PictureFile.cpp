@@ -41,3 +41,10 @@ void SavePictureByExtension(const QImage &Bmp, const QString &FileName)
     if (!file.commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
 }
+
+QString WithPictureSuffix(const QString &FileName)
+{
+    if (FileName.isEmpty() || !QFileInfo(FileName).suffix().isEmpty())
+        return FileName;
+    return FileName + QStringLiteral(".png");
+}

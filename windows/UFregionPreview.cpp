@@ -13,7 +13,8 @@ TFormRegionPreview::TFormRegionPreview(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormRegionPreview"));
     setWindowTitle(QStringLiteral("Region Preview"));
-    resize(964, 779);
+    // Tall enough for the whole 800 x 800 picture and its margin.
+    resize(964, 816);
 
     Image_regionpv = new TPictureBox(this);
     Image_regionpv->setObjectName(QStringLiteral("Image_regionpv"));
@@ -31,18 +32,5 @@ void TFormRegionPreview::ButtonSavepicClick()
     const QString name = Dialogs().SaveFile(this, QString(), QString(), QString(), QString());
     if (name.isEmpty())
         return;
-    SavePictureByExtension(Image_regionpv->Bitmap, name);
-}
-
-void TFormRegionPreview::showEvent(QShowEvent *event)
-{
-    // Centred on its owner the first time it shows.
-    if (!m_placed) {
-        m_placed = true;
-        if (QWidget *owner = parentWidget()) {
-            const QRect o = owner->frameGeometry();
-            move(o.center() - QPoint(width() / 2, height() / 2));
-        }
-    }
-    QWidget::showEvent(event);
+    SavePictureByExtension(Image_regionpv->Bitmap, WithPictureSuffix(name));
 }

@@ -197,7 +197,10 @@ Tfmaincrop::Tfmaincrop(QWidget *parent) : QWidget(parent)
         Image_maincropPV->setPalette(pal);
         Image_maincropPV->setAutoFillBackground(true);
     }
+    // The right-hand corner handles reach 12 units into the panel: the labels start clear of them.
+    Label1->setIndent(int(HandleHalf) + 2);
     Label17 = MakeLabel(Panel_right, "Label17", QStringLiteral("Enhance"));
+    Label17->setIndent(int(HandleHalf) + 2);
     sb_SrcColorEnhance = new QDoubleSpinBox(Panel_right);
     sb_SrcColorEnhance->setObjectName(QStringLiteral("sb_SrcColorEnhance"));
     sb_SrcColorEnhance->setDecimals(2);
@@ -434,7 +437,7 @@ void LoadSourcePicture(const QString &FileName)
     InitCropFrame(0.999f);
     UpdateCropFrame();
     if (!warning.isEmpty())
-        Dialogs().ShowMessage(warning);
+        Dialogs().ShowWarning(warning);
 }
 
 void ResampleForPreview(const QImage &Src, QImage &Dst, int32_t W, int32_t H)
