@@ -5,6 +5,7 @@
 
 #include "IntRect.h"
 #include "ShortString.h"
+#include "Sinks.h"
 #include "ooImageFunc2026.h"
 
 #include <QImage>
@@ -158,3 +159,44 @@ extern Tlibcfglist LibCfgList;
 extern QImage SrcMapBmp;
 extern QImage FastMapBmp;
 extern QImage PickerMapBmp;
+
+// usecount := 0 for tiles 0..TileCount-1 (the count held to the slots).
+void ResetTileUseCounts(TTilelib2022 &Lib);
+
+// The full folder of every listed library (slot k belongs to list line k):
+// the header's Rootpath holds at most 255 bytes, this holds any path.
+extern QString LibCfgFolders[LibCfgListCapacity];
+// The number of libraries the last scan listed.
+extern int32_t LibCfgCount;
+
+// Empties ListBox, then lists every library folder (one holding a loadable
+// "tilelib.dat") in ExtraTileLibFolder and then TileLibFolder, "." and ".."
+// included, in name order; at most 501 libraries.
+void ScanTileLibs(TLineSink &ListBox, Tlibcfglist &List);
+// The header of a "tilelib.dat" with Rootpath set to its folder. Throws
+// Exception for a file that cannot be read or is too short for a header.
+TtileLibCfg2022 ReadTileLibCfg(const QString &FileName);
+// Reads a library and the pictures asked for (null: not read). Throws
+// Exception, changing nothing, for a file shorter than a library or with a
+// tile count outside 0..1001, and for a missing or unreadable srcmap or
+// picker picture; a missing "fastmap.bmp" keeps the previous picture.
+void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Picker, const QString &FileName);
+// The library part of LoadTileLib: accepts a whole library image (bytes past
+// it ignored) or throws Exception with the reason, leaving Lib as it was.
+void TileLibFromBytes(TTilelib2022 &Lib, const QByteArray &Bytes);
+// Loads listed library Index into TileLib and its three pictures, when its
+// file still exists.
+void LoadTileLibByIndex(int32_t Index);
+QString TileLibFileName(const QString &Folder);
+// True when Folder holds a "tilelib.dat" file (links followed).
+bool TileLibExists(const QString &Folder);
+// "srcmap.jpg" when it exists, else "srcmap.bmp".
+QString SrcMapFileName(const QString &Folder);
+// The picker picture for the display scale: "pickermap" + W + H + ".bmp".
+QString PickerMapFileName(const QString &Folder);
+// That picture when it exists, else the existing picker picture made for
+// the nearest scale; empty when there is none.
+QString NearestPickerMapFileName(const QString &Folder);
+// The 19 description lines of a library, numbers in the user's locale.
+void TileLibInfoText(TtileLibCfg2022 Cfg, TLineSink &Memo);
+QString ShapeName(int32_t Shape);

@@ -845,3 +845,14 @@ void CreateBrickObjects(Tbrick &Brick)
     Brick.bmp_mask = QImage();
     Brick.bmp_maskedSrc = QImage();
 }
+
+int32_t BrickMaskPixelCount(const Tbrick &Brick)
+{
+    const tSSData &d = Brick.PatData;
+    int32_t n = 0;
+    // Held to the planes: the box of an empty sample (99 > 0) counts nothing.
+    for (int x = std::max(d.l, 0); x <= std::min(d.r, PatSide - 1); ++x)
+        for (int y = std::max(d.t, 0); y <= std::min(d.b, PatSide - 1); ++y)
+            n += d.MaskMat[MatIndex(x, y)] != 0;
+    return n;
+}

@@ -208,3 +208,5 @@ extern Tbrick Brick;
 
 // Gives the brick its three paths and three bitmaps, all empty.
 void CreateBrickObjects(Tbrick &Brick);
+// Set mask bytes of PatData inside its mask box (0 for an empty box).
+int32_t BrickMaskPixelCount(const Tbrick &Brick);

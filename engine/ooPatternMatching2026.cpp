@@ -1,5 +1,649 @@
 #include "ooPatternMatching2026.h"
 
+#include "ooImageFunc2026.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QV_X86_DISPATCH 1
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Both zero until set: an empty library, sizes set by the main window.
 Timagelib2026 ImageLib;
 TPatternMarchConfig PatternMarchConfig;
+
+namespace {
+
+QImage AsArgb32(const QImage &img)
+{
+    if (img.isNull() || img.format() == QImage::Format_ARGB32)
+        return img;
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+inline int32_t ClampSide(int32_t v) { return std::clamp(v, 0, PatSide); }
+
+inline uint32_t PixelAt(const QImage &img, int x, int y)
+{
+    return reinterpret_cast<const uint32_t *>(img.constScanLine(y))[x];
+}
+
+void SetColour(tSSData &d, int x, int y, uint32_t c)
+{
+    const TRGBAgs v = ColorToRGBAgs(c);
+    const int32_t k = MatIndex(x, y);
+    d.RMat[k] = v.R;
+    d.GMat[k] = v.G;
+    d.BMat[k] = v.B;
+    d.GsMat[k] = v.GS;
+}
+
+}  // namespace
+
+tSSData BitmapToSSDataMasked(const QImage &Bmp, const QImage &Mask)
+{
+    tSSData d;  // every plane starts clear
+    d.wd = std::min(Bmp.width(), PatSide);
+    d.Ht = std::min(Bmp.height(), PatSide);
+    d.l = d.t = PatSide - 1;
+    d.r = d.b = 0;
+    const QImage mask = AsArgb32(Mask);
+    if (!mask.isNull()) {
+        const int mw = std::min(mask.width(), PatSide);
+        const int mh = std::min(mask.height(), PatSide);
+        for (int x = 0; x < mw; ++x)
+            for (int y = 0; y < mh; ++y) {
+                if (RedOf(PixelAt(mask, x, y)) < 11)
+                    continue;
+                d.MaskMat[MatIndex(x, y)] = 1;
+                ++d.maskpxct;
+                d.l = std::min(d.l, x);
+                d.t = std::min(d.t, y);
+                d.r = std::max(d.r, x);
+                d.b = std::max(d.b, y);
+            }
+    }
+    const QImage bmp = AsArgb32(Bmp);
+    if (!bmp.isNull())
+        for (int x = 0; x < d.wd; ++x)
+            for (int y = 0; y < d.Ht; ++y)
+                if (d.MaskMat[MatIndex(x, y)])
+                    SetColour(d, x, y, PixelAt(bmp, x, y));
+    return d;
+}
+
+tSSData BitmapToSSData(const QImage &Bmp)
+{
+    tSSData d;
+    d.wd = std::min(Bmp.width(), PatSide);
+    d.Ht = std::min(Bmp.height(), PatSide);
+    d.l = d.t = 0;
+    d.r = d.wd - 1;
+    d.b = d.Ht - 1;
+    const QImage bmp = AsArgb32(Bmp);
+    if (bmp.isNull())
+        return d;
+    for (int x = 0; x < d.wd; ++x)
+        for (int y = 0; y < d.Ht; ++y) {
+            SetColour(d, x, y, PixelAt(bmp, x, y));
+            d.MaskMat[MatIndex(x, y)] = 1;
+        }
+    d.maskpxct = d.wd * d.Ht;  // nothing reads it for a full sample; the true count costs nothing
+    return d;
+}
+
+void SSDataToBitmap(const tSSData &Data, QImage &Bmp)
+{
+    const int w = ClampSide(Data.wd);
+    const int h = ClampSide(Data.Ht);
+    if (w == 0 || h == 0) {
+        Bmp = QImage();
+        return;
+    }
+    QImage work(w, h, QImage::Format_ARGB32);
+    if (!work.isNull())
+        for (int y = 0; y < h; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(work.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const int32_t k = MatIndex(x, y);
+                row[x] = Data.MaskMat[k] ? MakeAlphaColor(Data.RMat[k], Data.GMat[k], Data.BMat[k], 255) : 0u;
+            }
+        }
+    Bmp = work;
+}
+
+void ClearUnmaskedPixels(QImage &Bmp, const QImage &Mask)
+{
+    const QImage mask = AsArgb32(Mask);  // a copy: Bmp may be the same image
+    if (mask.isNull() || Bmp.isNull())
+        return;
+    if (Bmp.format() != QImage::Format_ARGB32)
+        Bmp.convertTo(QImage::Format_ARGB32);
+    const int w = std::min(Bmp.width(), mask.width());
+    const int h = std::min(Bmp.height(), mask.height());
+    for (int y = 0; y < h; ++y) {
+        const auto *m = reinterpret_cast<const uint32_t *>(mask.constScanLine(y));
+        auto *d = reinterpret_cast<uint32_t *>(Bmp.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (RedOf(m[x]) == 0)
+                d[x] = 0u;
+    }
+}
+
+// ---- Matching ----
+
+namespace {
+
+// Every placement sum lies below this (100 x 100 pixels x 4 planes x 255^2 < 2^32 - 1).
+constexpr uint64_t MatchStart = 4294967295u;
+constexpr int32_t SearchStart = 16777215;  // the render's first best average
+
+TPatMatchResult NoMatch()
+{
+    TPatMatchResult m;
+    m.Diff = INT32_MAX;
+    m.DiffAvg = INT32_MAX;
+    return m;
+}
+
+// The pattern's mask box, when it lies inside the planes.
+bool PatternBox(const tSSData &P, int &w, int &h)
+{
+    if (P.l < 0 || P.t < 0 || P.l > P.r || P.t > P.b || P.r >= PatSide || P.b >= PatSide)
+        return false;
+    w = P.r - P.l + 1;
+    h = P.b - P.t + 1;
+    return true;
+}
+
+TPatMatchResult MakeResult(uint64_t sum, int32_t count, int ox, int oy, int w, int h)
+{
+    TPatMatchResult m;
+    m.Diff = int32_t(uint32_t(sum));
+    m.DiffAvg = int32_t(sum / uint64_t(count));
+    m.Pxcount = count;
+    m.MarchRect = TRect{ox, oy, ox + w - 1, oy + h - 1};
+    m.MarchedCt = TPointF(float(double(2 * ox + w - 1) / 2.0), float(double(2 * oy + h - 1) / 2.0));
+    return m;
+}
+
+// Four 16-bit lanes per pixel (R, G, B, grey); a block is four pixels, the
+// width of one 256-bit vector.
+constexpr int Lanes = 4;
+constexpr int BlockPx = 4;
+constexpr int BlockLanes = Lanes * BlockPx;
+
+// A pattern ready for the fast loops: per column of its mask box, the run
+// from the first to the last mask pixel, padded to whole blocks; the mask
+// lanes are all ones inside the mask and zero elsewhere (padding included).
+struct TPreparedPattern {
+    struct Col {
+        int32_t i = 0;       // column inside the box
+        int32_t j0 = 0;      // first row of the run, inside the box
+        int32_t blocks = 0;
+        int32_t off = 0;     // first lane
+    };
+    int32_t w = 0, h = 0;
+    int32_t count = 0;       // compared pixels
+    int32_t ncols = 0;
+    Col cols[PatSide];
+    alignas(32) int16_t p[PatSide * PatSide * Lanes];
+    alignas(32) int16_t m[PatSide * PatSide * Lanes];
+};
+
+// An image column by column (x outer, y inner, Ht pixels a column), padded so
+// that a run's last block may read up to three pixels past the end.
+struct TPreparedImage {
+    int32_t wd = 0, Ht = 0;
+    alignas(32) int16_t px[(PatSide * PatSide + 2 * BlockPx) * Lanes];
+};
+
+void PreparePattern(const tSSData &Pt, TPreparedPattern &P)
+{
+    P.count = P.ncols = P.w = P.h = 0;
+    int w = 0, h = 0;
+    if (!PatternBox(Pt, w, h))
+        return;
+    P.w = w;
+    P.h = h;
+    int32_t off = 0;
+    for (int i = 0; i < w; ++i) {
+        const int x = Pt.l + i;
+        int j0 = -1, j1 = -1;
+        for (int j = 0; j < h; ++j)
+            if (Pt.MaskMat[MatIndex(x, Pt.t + j)]) {
+                if (j0 < 0)
+                    j0 = j;
+                j1 = j;
+            }
+        if (j0 < 0)
+            continue;
+        const int blocks = (j1 - j0 + BlockPx) / BlockPx;
+        for (int k = 0; k < blocks * BlockPx; ++k) {
+            const int j = j0 + k;
+            int16_t *p = P.p + off + k * Lanes;
+            int16_t *m = P.m + off + k * Lanes;
+            const int32_t at = MatIndex(x, Pt.t + std::min(j, j1));
+            const bool in = j <= j1 && Pt.MaskMat[at];
+            p[0] = in ? Pt.RMat[at] : 0;
+            p[1] = in ? Pt.GMat[at] : 0;
+            p[2] = in ? Pt.BMat[at] : 0;
+            p[3] = in ? Pt.GsMat[at] : 0;
+            for (int c = 0; c < Lanes; ++c)
+                m[c] = in ? int16_t(-1) : int16_t(0);
+            P.count += in;
+        }
+        P.cols[P.ncols++] = {i, j0, blocks, off};
+        off += blocks * BlockLanes;
+    }
+}
+
+void PrepareImage(const tSSData &Im, TPreparedImage &I)
+{
+    I.wd = ClampSide(Im.wd);
+    I.Ht = ClampSide(Im.Ht);
+    int16_t *q = I.px;
+    for (int x = 0; x < I.wd; ++x)
+        for (int y = 0; y < I.Ht; ++y, q += Lanes) {
+            const int32_t at = MatIndex(x, y);
+            q[0] = Im.RMat[at];
+            q[1] = Im.GMat[at];
+            q[2] = Im.BMat[at];
+            q[3] = Im.GsMat[at];
+        }
+    std::fill(q, q + 2 * BlockPx * Lanes, int16_t(0));
+}
+
+// The sum of one placement, given up (returning a value >= Stop) as soon as
+// the columns summed so far reach Stop: the sum only grows.
+using PlacementSumFn = uint64_t (*)(const TPreparedPattern &, const TPreparedImage &, int, int, uint64_t);
+
+inline const int16_t *ImageRun(const TPreparedImage &I, const TPreparedPattern::Col &c, int ox, int oy)
+{
+    return I.px + (qsizetype(ox + c.i) * I.Ht + oy + c.j0) * Lanes;
+}
+
+uint64_t PlacementSumScalar(const TPreparedPattern &P, const TPreparedImage &I, int ox, int oy, uint64_t Stop)
+{
+    uint64_t total = 0;
+    for (int c = 0; c < P.ncols; ++c) {
+        const TPreparedPattern::Col &col = P.cols[c];
+        const int16_t *q = ImageRun(I, col, ox, oy);
+        const int16_t *p = P.p + col.off;
+        const int16_t *m = P.m + col.off;
+        uint32_t s = 0;
+        for (int k = 0; k < col.blocks * BlockLanes; ++k) {
+            const int32_t d = p[k] - q[k];
+            s += uint32_t(d * d) & uint32_t(int32_t(m[k]));
+        }
+        total += s;
+        if (total >= Stop)
+            return total;
+    }
+    return total;
+}
+
+#if defined(__SSE2__)
+// Lanes of an accumulator are partial sums of one placement, each below 2^32,
+// and so is their total: the 32-bit adds never wrap.
+inline uint64_t HSum128(__m128i v)
+{
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return uint32_t(_mm_cvtsi128_si32(v));
+}
+
+// (p - q) paired with itself masked: one multiply-add gives m (d0^2 + d1^2).
+uint64_t PlacementSumSse2(const TPreparedPattern &P, const TPreparedImage &I, int ox, int oy, uint64_t Stop)
+{
+    __m128i acc = _mm_setzero_si128();
+    for (int c = 0; c < P.ncols; ++c) {
+        const TPreparedPattern::Col &col = P.cols[c];
+        const int16_t *q = ImageRun(I, col, ox, oy);
+        const int16_t *p = P.p + col.off;
+        const int16_t *m = P.m + col.off;
+        for (int k = 0; k < col.blocks * BlockLanes; k += 8) {
+            const __m128i d = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i *>(p + k)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + k)));
+            const __m128i dm = _mm_and_si128(d, _mm_load_si128(reinterpret_cast<const __m128i *>(m + k)));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(d, dm));
+        }
+        if ((c & 1) || c + 1 == P.ncols) {
+            const uint64_t total = HSum128(acc);
+            if (total >= Stop)
+                return total;
+        }
+    }
+    return HSum128(acc);
+}
+#endif
+
+#if QV_X86_DISPATCH
+__attribute__((target("avx2"))) inline uint64_t HSum256(__m256i v)
+{
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return uint32_t(_mm_cvtsi128_si32(s));
+}
+
+__attribute__((target("avx2"))) uint64_t PlacementSumAvx2(const TPreparedPattern &P, const TPreparedImage &I, int ox,
+                                                          int oy, uint64_t Stop)
+{
+    __m256i acc = _mm256_setzero_si256();
+    for (int c = 0; c < P.ncols; ++c) {
+        const TPreparedPattern::Col &col = P.cols[c];
+        const int16_t *q = ImageRun(I, col, ox, oy);
+        const int16_t *p = P.p + col.off;
+        const int16_t *m = P.m + col.off;
+        for (int k = 0; k < col.blocks * BlockLanes; k += BlockLanes) {
+            const __m256i d = _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i *>(p + k)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + k)));
+            const __m256i dm = _mm256_and_si256(d, _mm256_load_si256(reinterpret_cast<const __m256i *>(m + k)));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(d, dm));
+        }
+        if ((c & 1) || c + 1 == P.ncols) {
+            const uint64_t total = HSum256(acc);
+            if (total >= Stop)
+                return total;
+        }
+    }
+    return HSum256(acc);
+}
+
+bool CpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+PlacementSumFn PickSum(TMatchKernel k)
+{
+    if (k == TMatchKernel::Auto)
+        k = MatchKernelAvailable(TMatchKernel::Avx2)   ? TMatchKernel::Avx2
+            : MatchKernelAvailable(TMatchKernel::Sse2) ? TMatchKernel::Sse2
+                                                       : TMatchKernel::Scalar;
+    switch (k) {
+#if QV_X86_DISPATCH
+    case TMatchKernel::Avx2:
+        if (MatchKernelAvailable(k))
+            return PlacementSumAvx2;
+        break;
+#endif
+#if defined(__SSE2__)
+    case TMatchKernel::Sse2:
+        return PlacementSumSse2;
+#endif
+    default:
+        break;
+    }
+    return PlacementSumScalar;
+}
+
+// The first placement in scan order with the least sum below Limit. Any
+// placement whose sum reaches the best so far (or Limit) cannot replace it,
+// so giving it up early changes nothing.
+bool MatchPrepared(const TPreparedPattern &P, const TPreparedImage &I, uint64_t Limit, PlacementSumFn Sum,
+                   uint64_t &Best, int &Bx, int &By)
+{
+    Best = Limit;
+    bool found = false;
+    if (P.count == 0 || P.w > I.wd || P.h > I.Ht)
+        return false;
+    for (int oy = 0; oy <= I.Ht - P.h; ++oy)
+        for (int ox = 0; ox <= I.wd - P.w; ++ox) {
+            const uint64_t s = Sum(P, I, ox, oy, Best);
+            if (s < Best) {
+                Best = s;
+                Bx = ox;
+                By = oy;
+                found = true;
+            }
+        }
+    return found;
+}
+
+struct TMatchBuffers {
+    TPreparedPattern pattern;
+    TPreparedImage image;
+};
+
+TMatchBuffers &ThreadBuffers()
+{
+    thread_local std::unique_ptr<TMatchBuffers> b = std::make_unique<TMatchBuffers>();
+    return *b;
+}
+
+}  // namespace
+
+bool MatchKernelAvailable(TMatchKernel Kernel)
+{
+    switch (Kernel) {
+    case TMatchKernel::Auto:
+    case TMatchKernel::Scalar:
+        return true;
+    case TMatchKernel::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case TMatchKernel::Avx2:
+#if QV_X86_DISPATCH
+    {
+        static const bool has = CpuHasAvx2();
+        return has;
+    }
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+TPatMatchResult MatchPatternReference(const tSSData &Pattern, const tSSData &Image)
+{
+    int w = 0, h = 0;
+    const int wd = ClampSide(Image.wd);
+    const int Ht = ClampSide(Image.Ht);
+    if (!PatternBox(Pattern, w, h) || w > wd || h > Ht)
+        return NoMatch();
+    int64_t best = int64_t(MatchStart);
+    int32_t bestCount = 0;
+    int bx = 0, by = 0;
+    for (int oy = 0; oy <= Ht - h; ++oy)
+        for (int ox = 0; ox <= wd - w; ++ox) {
+            int64_t sum = 0;
+            int32_t count = 0;
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i) {
+                    const int32_t p = MatIndex(Pattern.l + i, Pattern.t + j);
+                    if (!Pattern.MaskMat[p])
+                        continue;
+                    const int32_t q = MatIndex(ox + i, oy + j);
+                    sum += SqrDiffTable2[Pattern.GsMat[p]][Image.GsMat[q]] +
+                           SqrDiffTable2[Pattern.RMat[p]][Image.RMat[q]] +
+                           SqrDiffTable2[Pattern.GMat[p]][Image.GMat[q]] +
+                           SqrDiffTable2[Pattern.BMat[p]][Image.BMat[q]];
+                    ++count;
+                }
+            if (sum < best) {
+                best = sum;
+                bestCount = count;
+                bx = ox;
+                by = oy;
+            }
+        }
+    if (bestCount == 0)
+        return NoMatch();  // a box without a single mask pixel
+    return MakeResult(uint64_t(best), bestCount, bx, by, w, h);
+}
+
+TPatMatchResult MatchPatternWith(const tSSData &Pattern, const tSSData &Image, TMatchKernel Kernel)
+{
+    TMatchBuffers &b = ThreadBuffers();
+    PreparePattern(Pattern, b.pattern);
+    PrepareImage(Image, b.image);
+    uint64_t best = 0;
+    int bx = 0, by = 0;
+    if (!MatchPrepared(b.pattern, b.image, MatchStart, PickSum(Kernel), best, bx, by))
+        return NoMatch();
+    return MakeResult(best, b.pattern.count, bx, by, b.pattern.w, b.pattern.h);
+}
+
+TPatMatchResult MatchPattern(const tSSData &Pattern, const tSSData &Image)
+{
+    return MatchPatternWith(Pattern, Image, TMatchKernel::Auto);
+}
+
+TRGBdiff MeanRGBDiff(const tSSData &Pattern, const tSSData &Image, const TPatMatchResult &Match)
+{
+    TRGBdiff d;
+    int w = 0, h = 0;
+    if (!PatternBox(Pattern, w, h))
+        return d;
+    int32_t pr = 0, pg = 0, pb = 0, ir = 0, ig = 0, ib = 0, count = 0;
+    for (int x = Pattern.l; x <= Pattern.r; ++x)
+        for (int y = Pattern.t; y <= Pattern.b; ++y) {
+            const int32_t p = MatIndex(x, y);
+            if (!Pattern.MaskMat[p])
+                continue;
+            const int qx = x - Pattern.l + Match.MarchRect.Left;
+            const int qy = y - Pattern.t + Match.MarchRect.Top;
+            if (qx < 0 || qy < 0 || qx >= PatSide || qy >= PatSide)
+                continue;  // not a placement that the matcher gives
+            const int32_t q = MatIndex(qx, qy);
+            pr += Pattern.RMat[p];
+            pg += Pattern.GMat[p];
+            pb += Pattern.BMat[p];
+            ir += Image.RMat[q];
+            ig += Image.GMat[q];
+            ib += Image.BMat[q];
+            ++count;
+        }
+    if (count == 0)
+        return d;
+    d.rd = (pr - ir) / count;
+    d.gd = (pg - ig) / count;
+    d.bd = (pb - ib) / count;
+    return d;
+}
+
+// ---- Library search ----
+
+TPhotoMatch SearchImageLibReference(const tSSData (&Pat6)[6], const Timagelib2026 &Lib)
+{
+    TPhotoMatch out;
+    int32_t best = SearchStart;
+    const int ct = std::clamp(Lib.ct, 0, ImageLibCapacity);
+    for (int i = 0; i < ct; ++i)
+        for (int k = 0; k < 6; ++k) {
+            if (Pat6[k].maskpxct < 1)
+                continue;
+            const TPatMatchResult m = MatchPatternReference(Pat6[k], Lib.items[i].Sdata);
+            if (m.DiffAvg < best) {
+                best = m.DiffAvg;
+                out.Found = true;
+                out.Item = i;
+                out.Rotation = k;
+                out.Match = m;
+            }
+        }
+    return out;
+}
+
+TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, int Threads, TMatchKernel Kernel)
+{
+    const int ct = std::clamp(Lib.ct, 0, ImageLibCapacity);
+    const PlacementSumFn sum = PickSum(Kernel);
+    auto pats = std::make_unique<TPreparedPattern[]>(6);
+    bool use[6];
+    for (int k = 0; k < 6; ++k) {
+        use[k] = Pat6[k].maskpxct >= 1;
+        if (use[k])
+            PreparePattern(Pat6[k], pats[k]);
+        use[k] = use[k] && pats[k].count > 0;
+    }
+
+    struct TPair {
+        bool found = false;
+        uint64_t sum = 0;
+        int bx = 0, by = 0;
+    };
+    std::vector<TPair> pairs(size_t(ct) * 6);
+    // The best average found by any worker. A pair is searched only for sums
+    // whose average is at most this (not strictly below), so every pair that
+    // ties with the final winner is found exactly and the reduction below can
+    // keep the earliest one.
+    std::atomic<int64_t> shared{SearchStart};
+    std::atomic<int> next{0};
+
+    auto work = [&](TPreparedImage *image) {
+        for (;;) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= ct)
+                return;
+            PrepareImage(Lib.items[i].Sdata, *image);
+            for (int k = 0; k < 6; ++k) {
+                if (!use[k])
+                    continue;
+                const uint64_t n = uint64_t(pats[k].count);
+                const uint64_t g = uint64_t(shared.load(std::memory_order_relaxed));
+                const uint64_t limit = std::min(MatchStart, (g + 1) * n);
+                TPair &r = pairs[size_t(i) * 6 + k];
+                if (!MatchPrepared(pats[k], *image, limit, sum, r.sum, r.bx, r.by))
+                    continue;
+                r.found = true;
+                const int64_t avg = int64_t(r.sum / n);
+                int64_t cur = shared.load(std::memory_order_relaxed);
+                while (avg < cur && !shared.compare_exchange_weak(cur, avg, std::memory_order_relaxed)) {
+                }
+            }
+        }
+    };
+
+    int n = Threads > 0 ? Threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    n = std::clamp(n, 1, std::max(ct, 1));
+    std::vector<std::unique_ptr<TPreparedImage>> images;
+    for (int t = 0; t < n; ++t)
+        images.push_back(std::make_unique<TPreparedImage>());
+    std::vector<std::thread> workers;
+    for (int t = 1; t < n; ++t) {
+        try {
+            workers.emplace_back(work, images[t].get());
+        } catch (const std::system_error &) {
+            break;  // fewer threads: the calling one still does all that is left
+        }
+    }
+    work(images[0].get());
+    for (std::thread &t : workers)
+        t.join();
+
+    TPhotoMatch out;
+    int64_t best = SearchStart;
+    for (int i = 0; i < ct; ++i)
+        for (int k = 0; k < 6; ++k) {
+            const TPair &r = pairs[size_t(i) * 6 + k];
+            if (!r.found)
+                continue;
+            const int64_t avg = int64_t(r.sum / uint64_t(pats[k].count));
+            if (avg < best) {
+                best = avg;
+                out.Found = true;
+                out.Item = i;
+                out.Rotation = k;
+                out.Match = MakeResult(r.sum, pats[k].count, r.bx, r.by, pats[k].w, pats[k].h);
+            }
+        }
+    return out;
+}

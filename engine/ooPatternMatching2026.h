@@ -6,6 +6,7 @@
 #include "IntRect.h"
 #include "PlatformTypes.h"
 
+#include <QImage>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -67,6 +68,53 @@ struct TPatternMarchConfig {
 
 extern Timagelib2026 ImageLib;
 extern TPatternMarchConfig PatternMarchConfig;
+
+// ---- Samples from and to bitmaps ----
+// Only the first 100 x 100 pixels of a larger bitmap are sampled.
+
+// Bmp's pixels where Mask's red is 11 or more.
+tSSData BitmapToSSDataMasked(const QImage &Bmp, const QImage &Mask);
+// The whole picture, every pixel in the sample.
+tSSData BitmapToSSData(const QImage &Bmp);
+// Bmp := the sample as a wd x Ht picture, transparent outside the mask.
+void SSDataToBitmap(const tSSData &Data, QImage &Bmp);
+// Bmp transparent black wherever Mask's red is 0 (only where both have pixels).
+void ClearUnmaskedPixels(QImage &Bmp, const QImage &Mask);
+
+// ---- Matching ----
+
+// Slides Pattern's mask box over Image; the placement with the least sum of
+// squared R, G, B and grey differences wins, the first in scan order (rows,
+// then columns) among equals. A pattern without mask pixels, or one whose box
+// does not fit the image, gives Pxcount 0 and Diff = DiffAvg = INT32_MAX, so
+// that it never wins a search.
+TPatMatchResult MatchPattern(const tSSData &Pattern, const tSSData &Image);
+// The same by the plain table look-up loop; the fast form must equal it.
+TPatMatchResult MatchPatternReference(const tSSData &Pattern, const tSSData &Image);
+// Mean pattern-minus-image R, G, B at Match's placement (zero without mask pixels).
+TRGBdiff MeanRGBDiff(const tSSData &Pattern, const tSSData &Image, const TPatMatchResult &Match);
+
+// The inner loops of the fast matcher; all give the same results. Auto takes
+// the widest that the processor runs.
+enum class TMatchKernel { Auto, Scalar, Sse2, Avx2 };
+bool MatchKernelAvailable(TMatchKernel Kernel);
+TPatMatchResult MatchPatternWith(const tSSData &Pattern, const tSSData &Image, TMatchKernel Kernel);
+
+// The winner of a library search: the item and rotation with the least
+// DiffAvg, the earlier pair (lower item, then lower rotation) among equals.
+struct TPhotoMatch {
+    bool Found = false;    // false only for an empty library or empty samples
+    int32_t Item = 0;
+    int32_t Rotation = 0;  // k: the sample turned by k pi/3
+    TPatMatchResult Match;
+};
+
+// Every item of Lib against every sample of Pat6 with at least one mask
+// pixel. Threads: 0 for all cores. Gives exactly SearchImageLibReference.
+TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, int Threads = 0,
+                           TMatchKernel Kernel = TMatchKernel::Auto);
+// The plain loop: MatchPatternReference for every pair in order.
+TPhotoMatch SearchImageLibReference(const tSSData (&Pat6)[6], const Timagelib2026 &Lib);
 
 static_assert(std::endian::native == std::endian::little, "samples are stored as their byte images");
 static_assert(std::is_trivially_copyable_v<Timagelib2026> && std::is_standard_layout_v<Timagelib2026>);

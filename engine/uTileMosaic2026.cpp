@@ -1,8 +1,23 @@
 #include "uTileMosaic2026.h"
 
+#include "MosaicTileLib2026.h"
+#include "OOBasic2026.h"
+#include "ByteIO.h"
+#include "PlatformException.h"
 #include "ooDataBridge.h"
+#include "FastMathTable2022.h"
+#include "ooRegionTrace.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPolygonF>
+#include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 TSimpleCell InitCell()
 {
@@ -26,4 +41,710 @@ void ClearCells()
 {
     CellPlan.ct = 0;
     std::fill(std::begin(CellPlan.Cells), std::end(CellPlan.Cells), InitCell());
+}
+
+namespace {
+
+// The cells in use, held to the slots even when ct was set from outside.
+int32_t CellsInUse() { return std::clamp<int32_t>(CellPlan.ct, 0, CellPlanCapacity); }
+
+}  // namespace
+
+void DeleteCell(int32_t Index)
+{
+    const int32_t n = CellsInUse();
+    if (Index < 0 || Index >= n)
+        return;
+    std::copy(CellPlan.Cells + Index + 1, CellPlan.Cells + n, CellPlan.Cells + Index);
+    CellPlan.Cells[n - 1] = InitCell();
+    CellPlan.ct = n - 1;
+}
+
+void DeleteCellsOfRegion(int32_t RegionIndex)
+{
+    // Downward, so a removal never moves a cell that is still to be looked at.
+    for (int32_t i = CellsInUse() - 1; i >= 0; --i)
+        if (CellPlan.Cells[i].RegionID == RegionIndex)
+            DeleteCell(i);
+}
+
+void AssignCellRegions()
+{
+    const int32_t n = CellsInUse();
+    if (n < 1 || Regions.CT < 1)
+        return;
+    for (int32_t i = 0; i < n; ++i) {
+        TSimpleCell &c = CellPlan.Cells[i];
+        c.RegionID = FindRegionAt(TPointF(c.Center.X * WorkScale, c.Center.Y * WorkScale));
+    }
+}
+
+bool CellSampleRect(const TSimpleCell &c, int32_t PicW, int32_t PicH, QRect &Out)
+{
+    const float l = float((double(c.Center.X) - double(c.Radius)) * 2.0);
+    const float t = float((double(c.Center.Y) - double(c.Radius)) * 2.0);
+    const float r = float((double(c.Center.X) + double(c.Radius)) * 2.0);
+    const float b = float((double(c.Center.Y) + double(c.Radius)) * 2.0);
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b))
+        return false;
+    // Cut in floating point first: the edges may lie far outside any integer range.
+    const double L = std::max(std::ceil(double(l)), 0.0);
+    const double T = std::max(std::ceil(double(t)), 0.0);
+    const double R = std::min(std::floor(double(r)), double(PicW));
+    const double B = std::min(std::floor(double(b)), double(PicH));
+    if (L >= R || T >= B)
+        return false;
+    Out = QRect(int(L), int(T), int(R - L), int(B - T));
+    return true;
+}
+
+void SampleCellColors(const QImage &Bmp)
+{
+    if (Bmp.isNull())
+        return;
+    const QImage pic = Bmp.format() == QImage::Format_ARGB32 ? Bmp : Bmp.convertToFormat(QImage::Format_ARGB32);
+    const int32_t n = CellsInUse();
+    for (int32_t i = 0; i < n; ++i) {
+        TSimpleCell &c = CellPlan.Cells[i];
+        QRect r;
+        if (!CellSampleRect(c, pic.width(), pic.height(), r))
+            continue;
+        // A view of the picture's own rows: no pixels are copied for the sample.
+        const QImage sample(pic.constScanLine(r.top()) + qsizetype(r.left()) * 4, r.width(), r.height(),
+                            pic.bytesPerLine(), QImage::Format_ARGB32);
+        c.CellColor_org = AverageColor(sample, true);
+        c.CellColor_dithered = c.CellColor_org;
+        c.CellColor_AC = RGBAgsToAlphaColor(c.CellColor_org);
+    }
+}
+
+void ResetCellTiles()
+{
+    const int32_t n = CellsInUse();
+    for (int32_t i = 0; i < n; ++i) {
+        CellPlan.Cells[i].TileID = -1;
+        CellPlan.Cells[i].CellColor_dithered = CellPlan.Cells[i].CellColor_org;
+    }
+}
+
+// ---- The cell plan file ----
+
+namespace {
+
+constexpr qsizetype CellRecordSize = qsizetype(sizeof(TSimpleCell));
+constexpr qint64 MaxCellFileSize = 4 + qint64(CellPlanCapacity) * CellRecordSize;
+
+[[noreturn]] void RefuseCells(const QString &Why) { throw Exception(Why); }
+
+}  // namespace
+
+QByteArray CellsToBytes(const Ttilemosaic_IR_2026 &Plan)
+{
+    const int32_t n = std::clamp<int32_t>(Plan.ct, 0, CellPlanCapacity);
+    QByteArray bytes;
+    bytes.resize(4 + qsizetype(n) * CellRecordSize);
+    std::memcpy(bytes.data(), &n, 4);
+    if (n > 0)
+        std::memcpy(bytes.data() + 4, Plan.Cells, size_t(n) * sizeof(TSimpleCell));
+    return bytes;
+}
+
+void CellsFromBytes(Ttilemosaic_IR_2026 &Plan, const QByteArray &Bytes)
+{
+    if (Bytes.size() < 4)
+        RefuseCells(QStringLiteral("The file is too short to hold the cell count."));
+    TByteReader r(Bytes);
+    const int32_t n = r.get<int32_t>();
+    if (n < 0 || n > CellPlanCapacity)
+        RefuseCells(QStringLiteral("It announces %1 cells; a plan holds 0 to %2.").arg(n).arg(CellPlanCapacity));
+    if (Bytes.size() - 4 < qsizetype(n) * CellRecordSize)
+        RefuseCells(QStringLiteral("It announces %1 cells but holds only %2 whole cells.")
+                        .arg(n)
+                        .arg((Bytes.size() - 4) / CellRecordSize));
+    // Checked in scratch first, so a refusal leaves the plan untouched.
+    std::vector<TSimpleCell> scratch(static_cast<size_t>(n));
+    r.read(scratch.data(), qsizetype(n) * CellRecordSize);
+    for (int32_t i = 0; i < n; ++i) {
+        const TSimpleCell &c = scratch[size_t(i)];
+        if (c.Poly.pct < 0 || c.Poly.pct > CellPolyCapacity || c.PEShape.pct < 0
+            || c.PEShape.pct > CellPolyCapacity)
+            RefuseCells(QStringLiteral("Cell %1 announces more corners than a cell holds.").arg(i));
+    }
+    // Bytes after the last cell are ignored; slots from n on keep what they held.
+    std::copy(scratch.begin(), scratch.end(), Plan.Cells);
+    Plan.ct = n;
+}
+
+void SaveCells(const QString &FileName)
+{
+    const QByteArray bytes = CellsToBytes(CellPlan);
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        RefuseCells(QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        RefuseCells(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, f.errorString()));
+}
+
+void LoadCells(const QString &FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        RefuseCells(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
+    // A full plan is the longest file that means anything; the rest is not read.
+    const QByteArray bytes = f.read(MaxCellFileSize);
+    if (f.error() != QFileDevice::NoError)
+        RefuseCells(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
+    try {
+        CellsFromBytes(CellPlan, bytes);
+    } catch (const Exception &e) {
+        RefuseCells(QStringLiteral("\"%1\" is not a usable cell plan. %2").arg(FileName, e.Message()));
+    }
+}
+
+// ---- Matching and error spreading ----
+
+namespace {
+
+int32_t TilesInUse() { return std::clamp<int32_t>(TileLib.TileCount, 0, TileLibCapacity); }
+
+// Distances read SqrDiffTable; the indexes below prune with plain arithmetic,
+// which agrees with the table only once it is built.
+bool SqrDiffTableBuilt() { return SqrDiffTable[0][255] == 255 * 255 && SqrDiffTable[255][0] == 255 * 255; }
+
+// Enabled tiles in a 16 x 16 x 16 grid over colour space. A query visits the
+// grid in rings around its colour's bucket and stops when no tile outside the
+// rings seen can be as near as the best so far; ties keep the lowest index, as
+// the scan does.
+class TTileColorIndex {
+public:
+    static constexpr int Bins = 16;
+    static constexpr int BinWidth = 256 / Bins;
+
+    void Build()
+    {
+        std::fill(std::begin(first), std::end(first), 0);
+        tiles.clear();
+        enabled = 0;
+        const int32_t n = TilesInUse();
+        int32_t counts[Bins * Bins * Bins] = {};
+        for (int32_t i = 0; i < n; ++i)
+            if (TileLib.Tiles[i].ItemEnable != 0) {
+                ++counts[BucketOf(TileLib.Tiles[i].RGB)];
+                ++enabled;
+            }
+        int32_t at = 0;
+        for (int b = 0; b < Bins * Bins * Bins; ++b) {
+            first[b] = at;
+            at += counts[b];
+        }
+        first[Bins * Bins * Bins] = at;
+        tiles.resize(size_t(at));
+        int32_t fill[Bins * Bins * Bins];
+        std::copy(first, first + Bins * Bins * Bins, fill);
+        for (int32_t i = 0; i < n; ++i)  // ascending, so every bucket lists its tiles in index order
+            if (TileLib.Tiles[i].ItemEnable != 0)
+                tiles[size_t(fill[BucketOf(TileLib.Tiles[i].RGB)]++)] = i;
+    }
+
+    // Few tiles are found faster by the scan than by walking empty rings.
+    bool Worthwhile() const { return enabled >= 64; }
+
+    int32_t Nearest(const TRGBAgs &Color) const
+    {
+        const int q[3] = {Color.R, Color.G, Color.B};
+        const int c[3] = {q[0] / BinWidth, q[1] / BinWidth, q[2] / BinWidth};
+        int32_t best = -1;
+        int32_t bestd = 0;
+        for (int k = 0; k < Bins; ++k) {
+            if (k > 0 && best >= 0) {
+                // Nearest possible colour outside the rings 0..k-1.
+                int face = 1 << 30;
+                for (int a = 0; a < 3; ++a) {
+                    if (c[a] - k + 1 > 0)
+                        face = std::min(face, q[a] - ((c[a] - k + 1) * BinWidth - 1));
+                    if (c[a] + k < Bins)
+                        face = std::min(face, (c[a] + k) * BinWidth - q[a]);
+                }
+                if (face == 1 << 30 || face * face > bestd)
+                    break;
+            }
+            const int lo[3] = {std::max(c[0] - k, 0), std::max(c[1] - k, 0), std::max(c[2] - k, 0)};
+            const int hi[3] = {std::min(c[0] + k, Bins - 1), std::min(c[1] + k, Bins - 1), std::min(c[2] + k, Bins - 1)};
+            for (int r = lo[0]; r <= hi[0]; ++r)
+                for (int g = lo[1]; g <= hi[1]; ++g)
+                    for (int b = lo[2]; b <= hi[2]; ++b) {
+                        if (std::max({std::abs(r - c[0]), std::abs(g - c[1]), std::abs(b - c[2])}) != k)
+                            continue;  // an inner ring, already seen
+                        const int bucket = (r * Bins + g) * Bins + b;
+                        if (first[bucket] == first[bucket + 1])
+                            continue;
+                        if (best >= 0 && BoxDistance(q, r, g, b) > bestd)
+                            continue;
+                        for (int32_t s = first[bucket]; s < first[bucket + 1]; ++s) {
+                            const int32_t t = tiles[size_t(s)];
+                            const int32_t d = ColorDistanceSq(TileLib.Tiles[t].RGB, Color);
+                            if (best < 0 || d < bestd || (d == bestd && t < best)) {
+                                best = t;
+                                bestd = d;
+                            }
+                        }
+                    }
+        }
+        return best < 0 ? 0 : best;
+    }
+
+private:
+    static int BucketOf(const TRGBAgs &c)
+    {
+        return ((c.R / BinWidth) * Bins + c.G / BinWidth) * Bins + c.B / BinWidth;
+    }
+    static int32_t BoxDistance(const int (&q)[3], int r, int g, int b)
+    {
+        const int box[3] = {r, g, b};
+        int32_t sum = 0;
+        for (int a = 0; a < 3; ++a) {
+            const int lo = box[a] * BinWidth;
+            const int hi = lo + BinWidth - 1;
+            const int d = q[a] < lo ? lo - q[a] : (q[a] > hi ? q[a] - hi : 0);
+            sum += d * d;
+        }
+        return sum;
+    }
+
+    int32_t first[Bins * Bins * Bins + 1] = {};
+    std::vector<int32_t> tiles;
+    int32_t enabled = 0;
+};
+
+constexpr int32_t MaxSpreadNeighbours = 101;
+
+// Gives the N neighbours of cell Index their share of its error.
+void SpreadToNeighbours(int32_t Index, const TRGBAgs &TileColor, const int32_t *Neighbours, int32_t N)
+{
+    const TRGBAgs own = CellPlan.Cells[Index].CellColor_dithered;
+    for (int32_t k = 0; k < N; ++k) {
+        TRGBAgs &c = CellPlan.Cells[Neighbours[k]].CellColor_dithered;
+        c = SpreadColorError(own, TileColor, c, N);
+    }
+}
+
+bool WithinRange(const TSimpleCell &a, const TSimpleCell &b, float Range)
+{
+    return double(SingleDistance(a.Center, b.Center)) < double(Range);
+}
+
+// The cell centres in a grid of square buckets at least Range wide, each
+// listing its cells in plan order. A query visits the buckets the range can
+// reach with the scan's own test, then keeps the first 101 hits in plan
+// order: the same cells as the scan.
+class TCellCentreGrid {
+public:
+    void Build(int32_t Count, float Range)
+    {
+        n = Count;
+        range = Range;
+        nx = ny = 1;
+        minX = minY = 0.0;
+        size = 1.0;
+        double maxX = 0.0, maxY = 0.0;
+        bool any = false;
+        for (int32_t i = 0; i < n; ++i) {
+            const TPointF p = CellPlan.Cells[i].Center;
+            if (!Usable(p))
+                continue;
+            if (!any) {
+                minX = maxX = p.X;
+                minY = maxY = p.Y;
+                any = true;
+            }
+            minX = std::min(minX, double(p.X));
+            maxX = std::max(maxX, double(p.X));
+            minY = std::min(minY, double(p.Y));
+            maxY = std::max(maxY, double(p.Y));
+        }
+        // Buckets no narrower than the range (plus what single-precision
+        // distances may round away), at most MaxBins a side.
+        reach = double(Range) * (1.0 + 1e-5) + 1e-3;
+        const double extent = std::max(maxX - minX, maxY - minY);
+        size = std::max({reach, extent / MaxBins, 1e-3});
+        if (std::isfinite(size) && std::isfinite(extent)) {
+            nx = int(std::min(std::floor((maxX - minX) / size), double(MaxBins))) + 1;
+            ny = int(std::min(std::floor((maxY - minY) / size), double(MaxBins))) + 1;
+        }
+        first.assign(size_t(nx) * size_t(ny) + 1, 0);
+        std::vector<int32_t> bucketOf(size_t(n), -1);
+        for (int32_t i = 0; i < n; ++i) {
+            const TPointF p = CellPlan.Cells[i].Center;
+            if (!Usable(p))
+                continue;  // never within range of anything
+            bucketOf[size_t(i)] = Bin(p.Y, minY, ny) * nx + Bin(p.X, minX, nx);
+            ++first[size_t(bucketOf[size_t(i)]) + 1];
+        }
+        for (size_t b = 1; b < first.size(); ++b)
+            first[b] += first[b - 1];
+        cells.assign(size_t(first.back()), 0);
+        cursor.assign(first.begin(), first.end() - 1);
+        std::vector<int32_t> fill(first.begin(), first.end() - 1);
+        for (int32_t i = 0; i < n; ++i)
+            if (bucketOf[size_t(i)] >= 0)
+                cells[size_t(fill[size_t(bucketOf[size_t(i)])]++)] = i;
+    }
+
+    // Untiled cells within range of cell Index, at most the first 101 in plan order.
+    int32_t Neighbours(int32_t Index, int32_t (&Out)[MaxSpreadNeighbours])
+    {
+        const TSimpleCell &ci = CellPlan.Cells[Index];
+        if (!Usable(ci.Center))
+            return 0;
+        const int x0 = Bin(double(ci.Center.X) - reach, minX, nx), x1 = Bin(double(ci.Center.X) + reach, minX, nx);
+        const int y0 = Bin(double(ci.Center.Y) - reach, minY, ny), y1 = Bin(double(ci.Center.Y) + reach, minY, ny);
+        hits.clear();
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const size_t b = size_t(y) * size_t(nx) + size_t(x);
+                // Cells get their tiles in plan order and keep them: skip the
+                // tiled run at the front of the bucket for good.
+                int32_t &s = cursor[b];
+                while (s < first[b + 1] && CellPlan.Cells[cells[size_t(s)]].TileID >= 0)
+                    ++s;
+                for (int32_t k = s; k < first[b + 1]; ++k) {
+                    const int32_t j = cells[size_t(k)];
+                    if (j != Index && CellPlan.Cells[j].TileID < 0 && WithinRange(ci, CellPlan.Cells[j], range))
+                        hits.push_back(j);
+                }
+            }
+        if (hits.size() > size_t(MaxSpreadNeighbours))
+            std::nth_element(hits.begin(), hits.begin() + MaxSpreadNeighbours, hits.end());
+        const int32_t N = int32_t(std::min(hits.size(), size_t(MaxSpreadNeighbours)));
+        std::copy(hits.begin(), hits.begin() + N, Out);
+        return N;
+    }
+
+private:
+    static constexpr int MaxBins = 256;
+    static bool Usable(TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+    int Bin(double v, double lo, int count) const
+    {
+        const double b = std::floor((v - lo) / size);
+        if (!(b > 0.0))
+            return 0;  // also NaN
+        return b >= double(count - 1) ? count - 1 : int(b);
+    }
+
+    int32_t n = 0;
+    float range = 0.0f;
+    double reach = 0.0, minX = 0.0, minY = 0.0, size = 1.0;
+    int nx = 1, ny = 1;
+    std::vector<int32_t> first, cells, cursor, hits;
+};
+
+// The matching loop shared by the indexed and the plain form.
+template <typename TNearest, typename TSpread>
+void MatchCells(TNearest &&Nearest, TSpread &&Spread)
+{
+    ResetTileUseCounts(TileLib);
+    const int32_t n = CellsInUse();
+    for (int32_t i = 0; i < n; ++i) {
+        TSimpleCell &c = CellPlan.Cells[i];
+        const int32_t t = Nearest(c.CellColor_dithered);
+        c.TileID = t;
+        c.OrgTileID = t;
+        if (TileLib.Tiles[t].usecount < INT32_MAX)  // a count read from a file may be anything
+            ++TileLib.Tiles[t].usecount;
+        if (TileMosaicCfg.render_dither)
+            Spread(i, TileLib.Tiles[t].RGB, TileMosaicCfg.render_ditherRange);
+    }
+}
+
+}  // namespace
+
+int32_t FindNearestTile(const TRGBAgs &Color)
+{
+    const int32_t n = TilesInUse();
+    int32_t best = -1;
+    int32_t bestd = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (TileLib.Tiles[i].ItemEnable == 0)
+            continue;
+        const int32_t d = ColorDistanceSq(TileLib.Tiles[i].RGB, Color);
+        if (best < 0 || d < bestd) {
+            best = i;
+            bestd = d;
+        }
+    }
+    return best < 0 ? 0 : best;
+}
+
+void DiffuseCellError(int32_t Index, const TRGBAgs &TileColor, float Range)
+{
+    const int32_t n = CellsInUse();
+    if (Index < 0 || Index >= n)
+        return;
+    const TSimpleCell &ci = CellPlan.Cells[Index];
+    int32_t list[MaxSpreadNeighbours];
+    int32_t N = 0;
+    for (int32_t j = 0; j < n && N < MaxSpreadNeighbours; ++j)
+        if (j != Index && WithinRange(ci, CellPlan.Cells[j], Range) && CellPlan.Cells[j].TileID < 0)
+            list[N++] = j;
+    SpreadToNeighbours(Index, TileColor, list, N);
+}
+
+void AssignTilesToCellsByScan()
+{
+    MatchCells(FindNearestTile, DiffuseCellError);
+}
+
+void AssignTilesToCells()
+{
+    static TTileColorIndex tileIndex;  // 16 KB of offsets: kept off the stack
+    tileIndex.Build();
+    const bool indexed = SqrDiffTableBuilt() && tileIndex.Worthwhile();
+    TCellCentreGrid grid;
+    if (TileMosaicCfg.render_dither && TileMosaicCfg.render_ditherRange > 0.0f)
+        grid.Build(CellsInUse(), TileMosaicCfg.render_ditherRange);
+    MatchCells(
+        [&](const TRGBAgs &c) { return indexed ? tileIndex.Nearest(c) : FindNearestTile(c); },
+        [&](int32_t i, const TRGBAgs &tileColor, float range) {
+            if (!(range > 0.0f))
+                return;  // no distance is below it
+            int32_t list[MaxSpreadNeighbours];
+            const int32_t N = grid.Neighbours(i, list);
+            SpreadToNeighbours(i, tileColor, list, N);
+        });
+}
+
+// ---- Drawing ----
+
+TRectF PolygonBounds(const TPointF *Corners, int32_t Count)
+{
+    if (Count < 1)
+        return TRectF();
+    TRectF r(Corners[0].X, Corners[0].Y, Corners[0].X, Corners[0].Y);
+    for (int32_t i = 0; i < Count; ++i) {
+        r.Left = std::min(r.Left, Corners[i].X);
+        r.Right = std::max(r.Right, Corners[i].X);
+        r.Top = std::min(r.Top, Corners[i].Y);
+        r.Bottom = std::max(r.Bottom, Corners[i].Y);
+    }
+    return r;
+}
+
+namespace {
+
+constexpr float CellToPixel = 2.0f;
+// Corners further out than this are not drawn: no picture is that large, and
+// the rasteriser's integer arithmetic stays far from its limits.
+constexpr float MaxCornerPixel = 1.0e7f;
+// A tile picture is made at most this wide or high; a larger cell shows only its outline.
+constexpr int32_t MaxTilePictureSide = 8192;
+
+// A cell's outline in picture pixels. 0 corners when its count lies outside
+// what the record holds or a corner is not a usable number: such a cell is not drawn.
+int32_t CellCorners(const TSimpleCell &Cell, TPointF (&Out)[CellPolyCapacity])
+{
+    const int32_t n = Cell.Poly.pct;
+    if (n < 1 || n > CellPolyCapacity)
+        return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const TPointF p(Cell.Poly.p[i].X * CellToPixel, Cell.Poly.p[i].Y * CellToPixel);
+        if (!(std::fabs(p.X) <= MaxCornerPixel) || !(std::fabs(p.Y) <= MaxCornerPixel))
+            return 0;
+        Out[i] = p;
+    }
+    return n;
+}
+
+QPolygonF ToPolygon(const TPointF *Corners, int32_t Count, TPointF Origin = TPointF())
+{
+    QPolygonF poly;
+    poly.reserve(Count);
+    for (int32_t i = 0; i < Count; ++i)
+        poly.append(QPointF(double(Corners[i].X - Origin.X), double(Corners[i].Y - Origin.Y)));
+    return poly;
+}
+
+void PrepareCanvas(QPainter &p)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setOpacity(1.0);
+}
+
+const QPen &OutlinePen()
+{
+    static const QPen pen(QColor::fromRgba(0xFF000000u), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    return pen;
+}
+
+// Filled in Fill and outlined in black.
+void DrawFlatPolygon(QPainter &p, const QPolygonF &Poly, TAlphaColor Fill)
+{
+    p.setPen(OutlinePen());
+    p.setBrush(QColor::fromRgba(Fill));
+    p.drawPolygon(Poly);
+}
+
+// The part of a tile's sample rectangle that lies on the srcmap.
+QRect ClippedSampleRect(const TRect &r, const QImage &SrcMap)
+{
+    const int64_t l = std::max<int64_t>(r.Left, 0), t = std::max<int64_t>(r.Top, 0);
+    const int64_t rr = std::min<int64_t>(r.Right, SrcMap.width()), b = std::min<int64_t>(r.Bottom, SrcMap.height());
+    if (l >= rr || t >= b)
+        return QRect();
+    return QRect(int(l), int(t), int(rr - l), int(b - t));
+}
+
+// Draws cells that have a tile. A fresh drawer per cell makes every bitmap
+// for that cell alone; one drawer for a whole mosaic keeps the scaled tile
+// pictures and reuses its mask buffers, with the same pixels.
+class TTileDrawer {
+public:
+    explicit TTileDrawer(bool KeepPictures) : keep(KeepPictures) {}
+
+    void Draw(QPainter &Target, const TSimpleCell &Cell, int32_t Mode)
+    {
+        if (Cell.TileID < 0 || Cell.TileID >= TileLibCapacity)
+            return;  // names no tile slot
+        TPointF corners[CellPolyCapacity];
+        const int32_t n = CellCorners(Cell, corners);
+        if (n == 0)
+            return;
+        if (Mode != 10) {
+            // Flat: the cell's display colour stands for its tile.
+            DrawFlatPolygon(Target, ToPolygon(corners, n), Cell.CellColor_AC);
+            return;
+        }
+        const TRectF R = PolygonBounds(corners, n);
+        const int64_t W = Trunc(R.Width());
+        const int64_t H = Trunc(R.Height());
+        if (W >= 1 && H >= 1 && W <= MaxTilePictureSide && H <= MaxTilePictureSide) {
+            const QImage &pic = TilePicture(Cell.TileID, int32_t(W), int32_t(H));
+            if (!pic.isNull()) {
+                MaskTile(pic, ToPolygon(corners, n, TPointF(R.Left, R.Top)));
+                Target.drawImage(QRectF(double(R.Left), double(R.Top), double(W), double(H)), masked,
+                                 QRectF(0, 0, double(W), double(H)));
+            }
+        }
+        Target.setPen(OutlinePen());
+        Target.setBrush(Qt::NoBrush);
+        Target.drawPolygon(ToPolygon(corners, n));
+    }
+
+private:
+    // The tile's sample scaled to W x H (its centred W:H part); null when
+    // its rectangle holds no srcmap pixel.
+    const QImage &TilePicture(int32_t Tile, int32_t W, int32_t H)
+    {
+        const uint64_t key = (uint64_t(uint32_t(Tile)) << 40) | (uint64_t(uint32_t(W)) << 20) | uint64_t(uint32_t(H));
+        if (keep) {
+            const auto found = pictures.find(key);
+            if (found != pictures.end())
+                return found->second;
+        }
+        QImage scaled;
+        const QRect src = ClippedSampleRect(TileLib.Tiles[Tile].Sample.PicSrcRect, SrcMapBmp);
+        if (!src.isEmpty())
+            CropResizeBitmap(SrcMapBmp.copy(src), scaled, W, H);
+        if (!keep) {
+            single = scaled;
+            return single;
+        }
+        // Bounded memory: start afresh rather than grow without end.
+        if (keptPixels + int64_t(W) * H > MaxKeptPixels) {
+            pictures.clear();
+            keptPixels = 0;
+        }
+        keptPixels += int64_t(W) * H;
+        return pictures.emplace(key, scaled).first->second;
+    }
+
+    // masked := Pic with its alpha taken from the outline's coverage.
+    void MaskTile(const QImage &Pic, const QPolygonF &Local)
+    {
+        const int W = Pic.width(), H = Pic.height();
+        maskPixels.assign(size_t(W) * size_t(H), 0xFF000000u);
+        maskedPixels.resize(size_t(W) * size_t(H));
+        QImage mask(reinterpret_cast<uchar *>(maskPixels.data()), W, H, W * 4, QImage::Format_ARGB32);
+        {
+            // Over opaque black, the white fill leaves the outline's coverage
+            // in every channel, so edge pixels become partly transparent.
+            QPainter p(&mask);
+            PrepareCanvas(p);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(0xFFFFFFFFu));
+            p.drawPolygon(Local);
+        }
+        masked = QImage(reinterpret_cast<uchar *>(maskedPixels.data()), W, H, W * 4, QImage::Format_ARGB32);
+        const QImage pic = Pic.format() == QImage::Format_ARGB32 ? Pic : Pic.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < H; ++y)
+            std::memcpy(masked.scanLine(y), pic.constScanLine(y), size_t(W) * 4);
+        ApplyAlphaFromBitmap(mask, masked);
+    }
+
+    static constexpr int64_t MaxKeptPixels = int64_t(1) << 23;  // 32 MB of scaled tile pictures
+    bool keep;
+    std::unordered_map<uint64_t, QImage> pictures;
+    int64_t keptPixels = 0;
+    QImage single;
+    std::vector<uint32_t> maskPixels, maskedPixels;
+    QImage masked;
+};
+
+void DrawCellWithoutTile(QPainter &p, const TSimpleCell &Cell)
+{
+    TPointF corners[CellPolyCapacity];
+    const int32_t n = CellCorners(Cell, corners);
+    if (n > 0)
+        DrawFlatPolygon(p, ToPolygon(corners, n), Cell.CellColor_AC);
+}
+
+}  // namespace
+
+void DrawCellTile(const TSimpleCell &Cell, QImage &Bmp, TPointF Offset, int32_t Mode, float Scale)
+{
+    (void)Offset;
+    (void)Scale;
+    if (Bmp.isNull())
+        return;
+    QPainter p(&Bmp);
+    PrepareCanvas(p);
+    TTileDrawer(false).Draw(p, Cell, Mode);
+}
+
+void DrawTileMosaicPerCell(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale)
+{
+    const int32_t n = CellsInUse();
+    if (n < 1 || Bmp.isNull())
+        return;
+    Bmp.fill(0u);
+    for (int32_t i = 0; i < n; ++i) {
+        const TSimpleCell &c = CellPlan.Cells[i];
+        if (c.TileID >= 0) {
+            DrawCellTile(c, Bmp, Offset, Mode, Scale);
+            continue;
+        }
+        QPainter p(&Bmp);
+        PrepareCanvas(p);
+        DrawCellWithoutTile(p, c);
+    }
+}
+
+void DrawTileMosaic(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale)
+{
+    (void)Offset;
+    (void)Scale;
+    const int32_t n = CellsInUse();
+    if (n < 1 || Bmp.isNull())
+        return;
+    Bmp.fill(0u);
+    QPainter p(&Bmp);
+    PrepareCanvas(p);
+    TTileDrawer tiles(true);
+    for (int32_t i = 0; i < n; ++i) {
+        const TSimpleCell &c = CellPlan.Cells[i];
+        if (c.TileID >= 0)
+            tiles.Draw(p, c, Mode);
+        else
+            DrawCellWithoutTile(p, c);
+    }
 }

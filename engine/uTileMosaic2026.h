@@ -6,6 +6,10 @@
 #include "PlatformTypes.h"
 #include "ooImageFunc2026.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -95,3 +99,62 @@ static_assert(sizeof(Ttilemosaic_IR_2026) == CellPlanCapacity * 408 + 4);
 TSimpleCell InitCell();
 // ct := 0 and every slot, used or not, holds the default cell.
 void ClearCells();
+
+// Removes cell Index (0..ct-1): later cells move down one slot, the freed last
+// slot gets the default cell. An index outside the plan removes nothing.
+void DeleteCell(int32_t Index);
+// Removes every cell bound to region RegionIndex; the others keep their order.
+void DeleteCellsOfRegion(int32_t RegionIndex);
+// Binds every cell to the region containing its centre (-1 for none); does
+// nothing while there are no regions.
+void AssignCellRegions();
+// Sets the sampled, dithered and display colours of every cell from the mean
+// of its sample square in Bmp (project pixels). Only the part of the square
+// inside the picture counts; a cell whose square holds no pixel of it keeps
+// its colours.
+void SampleCellColors(const QImage &Bmp);
+// A cell's sample square in whole pixels of a PicW x PicH picture: Center
+// +- Radius, times two, shrunk to whole pixels and cut to the picture. False
+// when no pixel is left.
+bool CellSampleRect(const TSimpleCell &Cell, int32_t PicW, int32_t PicH, QRect &Out);
+// Every cell loses its tile and gets its sampled colour back for matching.
+void ResetCellTiles();
+
+// The "*.Celldata" file: an Int32 count, then that many 408-byte cell images.
+// Both throw Exception with a message naming the file; a refused file leaves
+// the plan exactly as it was, a failed save leaves the old file.
+void SaveCells(const QString &FileName);
+void LoadCells(const QString &FileName);
+// The same byte image in memory. CellsFromBytes throws Exception and changes
+// Plan only when it accepts the whole image.
+QByteArray CellsToBytes(const Ttilemosaic_IR_2026 &Plan);
+void CellsFromBytes(Ttilemosaic_IR_2026 &Plan, const QByteArray &Bytes);
+
+// ---- Matching, error spreading and drawing ----
+
+// Index of the nearest enabled tile of TileLib (lowest index on a tie), 0 when
+// no tile is enabled. Reads SqrDiffTable.
+int32_t FindNearestTile(const TRGBAgs &Color);
+// Spreads cell Index's colour error (its dithered colour minus TileColor) in
+// equal shares to the first 101 untiled cells, in plan order, whose centres
+// lie closer than Range (cell units). A scan of the whole plan.
+void DiffuseCellError(int32_t Index, const TRGBAgs &TileColor, float Range);
+// Matches every cell in plan order, spreading errors when TileMosaicCfg asks
+// for it. Finds tiles and neighbours through indexes that give the same
+// results as the scans.
+void AssignTilesToCells();
+// The same through the plain scans (tile list and whole plan per cell).
+void AssignTilesToCellsByScan();
+
+// Bounding rectangle of Count corners (Count >= 1).
+TRectF PolygonBounds(const TPointF *Corners, int32_t Count);
+// Draws one cell that has a tile: mode 0 a flat polygon in the cell's display
+// colour, mode 10 the tile's sample cut to the outline. Cells without usable
+// corners or tile draw nothing.
+void DrawCellTile(const TSimpleCell &Cell, QImage &Bmp, TPointF Offset, int32_t Mode, float Scale);
+// Draws the whole plan into Bmp (cleared first) unless the plan is empty.
+// Offset and Scale do not change the drawing.
+void DrawTileMosaic(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale);
+// The same, one cell at a time through DrawCellTile with its own bitmaps:
+// the plain form the fast drawing must equal.
+void DrawTileMosaicPerCell(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale);

@@ -7,6 +7,7 @@
 #include "PictureFile.h"
 #include "ufNewProject.h"
 #include "ufabout.h"
+#include "uftilemosaicrender.h"
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
@@ -476,7 +477,9 @@ void TForm1::FormShow()
     NewProject(QStringLiteral("untitled"), 2000, 2000, DrawingPPI);
     SetupLayers();
     RedrawVectorLayer();
-    // TODO: FillTileLibList (the tile-mosaic window lists the libraries and loads the default one).
+    // A library that cannot be loaded is reported; the start-up goes on.
+    if (FormTMRender)
+        RunGuarded([] { FormTMRender->FillTileLibList(); });
     if (fabout) {
         SetFormParent(fabout, this);
         CentreOnOwner(fabout, this);

@@ -182,6 +182,7 @@ public:
     void bt_loadImageRefClick();
     void Button3Click();
     void Button_mrenderClick();
+    void Button_imglibClick();
     void ButtonTilemosaicClick();
     void Button4Click();
 

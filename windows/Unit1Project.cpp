@@ -5,8 +5,12 @@
 #include "FormUtils.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
+#include "ufimglib.h"
+#include "ufmosaicrender.h"
+#include "uftilemosaicrender.h"
 
 #include "OODrawing.h"
+#include "uTileMosaic2026.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -29,6 +33,13 @@ void TForm1::bt_loadImageRefClick()
     ShowChildOf(fmaincrop, this);
 }
 void TForm1::Button3Click() {}
-void TForm1::Button_mrenderClick() {}
-void TForm1::ButtonTilemosaicClick() {}
-void TForm1::Button4Click() {}
+void TForm1::Button_mrenderClick() { FormMosaicRender->OpenFrom(this); }
+// Bound to no control: the library builder is never shown.
+void TForm1::Button_imglibClick() { ShowChildOf(FormImglib, this); }
+void TForm1::ButtonTilemosaicClick() { ShowChildOf(FormTMRender, this); }
+// "redraw": disabled in the layout and never enabled.
+void TForm1::Button4Click()
+{
+    DrawTileMosaic(Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
+    Image_mosaic->update();
+}

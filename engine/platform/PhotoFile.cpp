@@ -149,10 +149,12 @@ QImage ReadPhoto(QIODevice &Device, const QString &Name, qint64 BoundBytes, QStr
                            .arg(BoundBytes / MB));
         return QImage();
     }
-    // The decoder may take what this picture needs (a size it does not know in
-    // advance is held to the bound), never more.
-    const qint64 limit = needed > 0 ? needed : BoundBytes;
-    reader.setAllocationLimit(int(std::min<qint64>((limit + MB - 1) / MB + 1, std::max<qint64>(BoundBytes / MB, 1))));
+    // The decoder may take no more than the bound. The limit is process-wide and
+    // photos are read on several threads at once (the photo-library build): a
+    // limit cut to this picture's size would refuse a larger one being read
+    // beside it, so every read sets the same value; the size check above keeps
+    // this picture to what its header needs.
+    reader.setAllocationLimit(int(std::max<qint64>(BoundBytes / MB, 1)));
 
     QImage picture;
     QStringList damage;

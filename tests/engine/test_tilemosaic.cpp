@@ -1,0 +1,363 @@
+// Tile matching, error spreading and drawing the cell plan.
+#include "FastMathTable2022.h"
+#include "MosaicTileLib2026.h"
+#include "ooDataBridge.h"
+#include "uTileMosaic2026.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+TSimpleCell PolyCell(std::vector<TPointF> Corners, TAlphaColor Colour = 0xFF3366CCu, int32_t Tile = -1)
+{
+    TSimpleCell c = InitCell();
+    float sx = 0, sy = 0;
+    for (size_t i = 0; i < Corners.size(); ++i) {
+        c.Poly.p[i] = Corners[i];
+        sx += Corners[i].X;
+        sy += Corners[i].Y;
+    }
+    c.Poly.pct = int32_t(Corners.size());
+    c.Center = TPointF(sx / float(Corners.size()), sy / float(Corners.size()));
+    c.CellColor_AC = Colour;
+    c.TileID = Tile;
+    return c;
+}
+
+TSimpleCell CellAt(float x, float y, TRGBAgs Colour = TRGBAgs{0, 0, 0, 255, 0})
+{
+    TSimpleCell c = PolyCell({{x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1}});
+    c.CellColor_org = c.CellColor_dithered = Colour;
+    return c;
+}
+
+void SetPlan(const std::vector<TSimpleCell> &Cells)
+{
+    ClearCells();
+    for (const TSimpleCell &c : Cells)
+        CellPlan.Cells[CellPlan.ct++] = c;
+}
+
+// A library of the given tile colours, all enabled, each sample a 10 x 10
+// square of its own colour side by side in SrcMapBmp.
+void SetLibrary(const std::vector<TRGBAgs> &Colours)
+{
+    std::memset(&TileLib, 0, sizeof TileLib);
+    TileLib.TileCount = int32_t(Colours.size());
+    SrcMapBmp = QImage(std::max<int>(1, 10 * int(Colours.size())), 10, QImage::Format_ARGB32);
+    SrcMapBmp.fill(0u);
+    for (size_t i = 0; i < Colours.size(); ++i) {
+        TTile2022 &t = TileLib.Tiles[i];
+        t.RGB = Colours[i];
+        t.ItemEnable = 1;
+        t.Sample.PicSrcRect = TRect{int32_t(10 * i), 0, int32_t(10 * i + 10), 10};
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                SrcMapBmp.setPixel(int(10 * i) + x, y, RGBAgsToAlphaColor(Colours[i]));
+    }
+}
+
+TRGBAgs Rgb(uint8_t r, uint8_t g, uint8_t b) { return TRGBAgs{r, g, b, 255, GreyOfFloat(r, g, b)}; }
+
+QImage Blank(int w, int h, TAlphaColor fill)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(fill);
+    return img;
+}
+
+class TileMosaic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BuildDiffTable();
+        BuildClampAddTable();
+        BuildSqrDiffTable();
+        TileMosaicCfg = TtilemosaicIRcfg{};
+    }
+    void TearDown() override
+    {
+        std::memset(&TileLib, 0, sizeof TileLib);
+        SrcMapBmp = QImage();
+        ClearCells();
+    }
+};
+
+}  // namespace
+
+// ---- Drawing ----
+
+TEST_F(TileMosaic, EmptyPlanLeavesThePicture)
+{
+    ClearCells();
+    QImage bmp = Blank(20, 20, 0xFF123456u);
+    DrawTileMosaic(bmp, TPointF(), 0, 1.0f);
+    EXPECT_EQ(bmp, Blank(20, 20, 0xFF123456u));
+}
+
+TEST_F(TileMosaic, CellWithoutTileIsFilledAndOutlined)
+{
+    for (int32_t mode : {0, 10}) {
+        SetPlan({PolyCell({{2, 2}, {12, 2}, {12, 12}, {2, 12}}, 0xFF3366CCu)});
+        QImage bmp = Blank(40, 40, 0xFF123456u);
+        DrawTileMosaic(bmp, TPointF(), mode, 1.0f);
+        EXPECT_EQ(bmp.pixel(0, 0), 0x00000000u) << "cleared to transparent, mode " << mode;
+        EXPECT_EQ(bmp.pixel(14, 14), 0xFF3366CCu) << "inside, in pixels: corners times two";
+        EXPECT_EQ(bmp.pixel(30, 14), 0x00000000u);
+        const QRgb edge = bmp.pixel(14, 4);  // on the top edge, y = 4
+        EXPECT_LT(qRed(edge) + qGreen(edge) + qBlue(edge), 3 * 0x40) << "outlined in black";
+    }
+}
+
+TEST_F(TileMosaic, CellsThatCannotBeDrawnDrawNothing)
+{
+    SetLibrary({Rgb(200, 0, 0)});
+    TSimpleCell noCorners = PolyCell({{2, 2}, {12, 2}, {12, 12}});
+    noCorners.Poly.pct = 0;
+    TSimpleCell tooMany = PolyCell({{2, 2}, {12, 2}, {12, 12}});
+    tooMany.Poly.pct = 21;
+    TSimpleCell notANumber = PolyCell({{2, 2}, {std::nanf(""), 2}, {12, 12}});
+    TSimpleCell farOut = PolyCell({{2, 2}, {3e30f, 2}, {12, 12}}, 0xFF3366CCu, 0);
+    TSimpleCell noSlot = PolyCell({{2, 2}, {12, 2}, {12, 12}}, 0xFF3366CCu, TileLibCapacity);
+    for (int32_t mode : {0, 10})
+        for (const TSimpleCell &c : {noCorners, tooMany, notANumber, farOut, noSlot}) {
+            SetPlan({c});
+            QImage bmp = Blank(40, 40, 0xFF123456u);
+            DrawTileMosaic(bmp, TPointF(), mode, 1.0f);
+            EXPECT_EQ(bmp, Blank(40, 40, 0u)) << "mode " << mode;
+        }
+}
+
+TEST_F(TileMosaic, TiledCellInFlatModeShowsItsDisplayColour)
+{
+    SetLibrary({Rgb(200, 0, 0)});
+    SetPlan({PolyCell({{2, 2}, {12, 2}, {12, 12}, {2, 12}}, 0xFF3366CCu, 0)});
+    QImage bmp = Blank(40, 40, 0u);
+    DrawTileMosaic(bmp, TPointF(), 0, 1.0f);
+    EXPECT_EQ(bmp.pixel(14, 14), 0xFF3366CCu);
+}
+
+TEST_F(TileMosaic, PolygonBoundsOfCorners)
+{
+    const TPointF one[] = {{3, -2}};
+    const TRectF a = PolygonBounds(one, 1);
+    EXPECT_EQ(a.Left, 3.0f);
+    EXPECT_EQ(a.Right, 3.0f);
+    EXPECT_EQ(a.Top, -2.0f);
+    const TPointF tri[] = {{5, 1}, {-4, 7}, {2, -3}};
+    const TRectF b = PolygonBounds(tri, 3);
+    EXPECT_EQ(b.Left, -4.0f);
+    EXPECT_EQ(b.Top, -3.0f);
+    EXPECT_EQ(b.Right, 5.0f);
+    EXPECT_EQ(b.Bottom, 7.0f);
+}
+
+TEST_F(TileMosaic, TileShowsOnlyInsideATriangle)
+{
+    SetLibrary({Rgb(250, 10, 10)});
+    // A right triangle, 40 x 40 pixels, its right angle at the bottom left.
+    SetPlan({PolyCell({{5, 5}, {5, 25}, {25, 25}}, 0xFF00FF00u, 0)});
+    QImage bmp = Blank(60, 60, 0u);
+    DrawTileMosaic(bmp, TPointF(), 10, 1.0f);
+    EXPECT_EQ(bmp.pixel(16, 40), 0xFFFA0A0Au) << "inside: the tile's sample";
+    EXPECT_EQ(bmp.pixel(40, 16), 0x00000000u) << "the bounds' other half stays as it was";
+    EXPECT_EQ(bmp.pixel(55, 55), 0x00000000u);
+}
+
+TEST_F(TileMosaic, FractionalBoundsUseATruncatedPicture)
+{
+    // 10.7 pixels wide: a 10-pixel picture from the bounds' left edge, so
+    // the column at 10.5.. gets only the outline, not the tile.
+    SetLibrary({Rgb(250, 10, 10)});
+    SetPlan({PolyCell({{0, 0}, {5.35f, 0}, {5.35f, 10}, {0, 10}}, 0xFF00FF00u, 0)});
+    QImage bmp = Blank(20, 30, 0u);
+    DrawTileMosaic(bmp, TPointF(), 10, 1.0f);
+    EXPECT_EQ(bmp.pixel(5, 10), 0xFFFA0A0Au);
+    EXPECT_EQ(qRed(bmp.pixel(10, 10)), 0) << "beyond the 10-pixel picture: outline only";
+}
+
+TEST_F(TileMosaic, SampleRectanglesOffTheSrcmapAreClipped)
+{
+    SetLibrary({Rgb(250, 10, 10), Rgb(10, 250, 10), Rgb(10, 10, 250)});
+    TileLib.Tiles[0].Sample.PicSrcRect = TRect{-5, -5, 5, 5};               // partly off
+    TileLib.Tiles[1].Sample.PicSrcRect = TRect{500, 500, 600, 600};          // wholly off
+    TileLib.Tiles[2].Sample.PicSrcRect = TRect{INT32_MIN, 0, INT32_MAX, 10};  // larger than the srcmap
+    SetPlan({PolyCell({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, 0xFF00FF00u, 0),
+             PolyCell({{10, 0}, {18, 0}, {18, 8}, {10, 8}}, 0xFF00FF00u, 1),
+             PolyCell({{20, 0}, {28, 0}, {28, 8}, {20, 8}}, 0xFF00FF00u, 2)});
+    QImage bmp = Blank(60, 20, 0u);
+    DrawTileMosaic(bmp, TPointF(), 10, 1.0f);
+    EXPECT_EQ(bmp.pixel(8, 8), 0xFFFA0A0Au) << "the part on the srcmap, scaled";
+    EXPECT_EQ(bmp.pixel(28, 8), 0x00000000u) << "no sample pixel: outline only";
+    EXPECT_EQ(qAlpha(bmp.pixel(48, 8)), 255) << "the whole srcmap";
+}
+
+TEST_F(TileMosaic, OneDrawingEqualsTheCellByCellDrawing)
+{
+    std::vector<TRGBAgs> colours;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 12; ++i)
+        colours.push_back(Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
+    SetLibrary(colours);
+    // Some samples with an inner pattern, so scaling shows.
+    for (int x = 0; x < SrcMapBmp.width(); x += 3)
+        for (int y = 0; y < 10; y += 2)
+            SrcMapBmp.setPixel(x, y, 0xFF000000u | rng());
+    std::vector<TSimpleCell> cells;
+    std::uniform_real_distribution<float> pos(-5, 105), size(1.5f, 9), turn(0, 6.2832f);
+    for (int i = 0; i < 300; ++i) {
+        const float cx = pos(rng), cy = pos(rng), r = size(rng), a = turn(rng);
+        const int corners = 3 + int(rng() % 6);
+        std::vector<TPointF> p;
+        for (int k = 0; k < corners; ++k) {
+            const float t = a + 6.2832f * float(k) / float(corners);
+            p.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+        }
+        const int32_t tile = int32_t(rng() % 14) - 1;  // untiled, tiled, and past the library's tiles
+        cells.push_back(PolyCell(p, 0xFF000000u | rng(), tile));
+    }
+    SetPlan(cells);
+    for (int32_t mode : {0, 10}) {
+        QImage fast = Blank(220, 220, 0xFF808080u), plain = Blank(220, 220, 0xFF808080u);
+        DrawTileMosaic(fast, TPointF(), mode, 1.0f);
+        DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
+        EXPECT_TRUE(fast == plain) << "mode " << mode;
+    }
+}
+
+// ---- Matching ----
+
+TEST_F(TileMosaic, NearestTileRules)
+{
+    struct Case {
+        const char *what;
+        std::vector<TRGBAgs> tiles;
+        std::vector<int> disabled;
+        TRGBAgs colour;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"equal distances: the lower index", {Rgb(0, 0, 0), Rgb(20, 0, 0), Rgb(0, 20, 0)}, {0}, Rgb(10, 10, 0), 1},
+        {"a disabled exact match is never chosen", {Rgb(90, 0, 0), Rgb(10, 10, 10), Rgb(0, 0, 0)}, {1}, Rgb(10, 10, 10), 2},
+        {"tile 0 disabled: the search starts at tile 1", {Rgb(0, 0, 0), Rgb(200, 0, 0), Rgb(255, 0, 0)}, {0}, Rgb(0, 0, 0), 1},
+        {"no tile enabled", {Rgb(1, 2, 3), Rgb(4, 5, 6)}, {0, 1}, Rgb(4, 5, 6), 0},
+        {"an empty library", {}, {}, Rgb(4, 5, 6), 0},
+    };
+    for (const Case &k : cases) {
+        SetLibrary(k.tiles);
+        for (int d : k.disabled)
+            TileLib.Tiles[d].ItemEnable = 0;
+        EXPECT_EQ(FindNearestTile(k.colour), k.expected) << k.what;
+    }
+    // Only tiles below the count take part, whatever the slots behind it hold.
+    SetLibrary({Rgb(100, 100, 100), Rgb(0, 0, 0)});
+    TileLib.TileCount = 1;
+    EXPECT_EQ(FindNearestTile(Rgb(0, 0, 0)), 0);
+}
+
+TEST_F(TileMosaic, SpreadingReachesCellsStrictlyWithinRange)
+{
+    // Cells 1, 2, 3 at 5, 10 and 15 from cell 0, whose error is (+20, -20, 0).
+    const TRGBAgs own = Rgb(100, 60, 50), tile = Rgb(80, 80, 50), other = Rgb(50, 50, 50);
+    struct Case {
+        float range;
+        std::vector<int> gray;  // the neighbours' red after the spreading
+    };
+    const Case cases[] = {
+        {10.0f, {70, 50, 50}},   // only the cell at 5, in full (N = 1)
+        {10.01f, {60, 60, 50}},  // the cells at 5 and 10, half each
+        {0.0f, {50, 50, 50}},    // no distance is below 0
+    };
+    for (const Case &k : cases) {
+        SetPlan({CellAt(0, 0, own), CellAt(5, 0, other), CellAt(0, 10, other), CellAt(15, 0, other)});
+        DiffuseCellError(0, tile, k.range);
+        for (int j = 1; j <= 3; ++j) {
+            EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.R, k.gray[size_t(j - 1)]) << "range " << k.range << " cell " << j;
+            EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.G, 100 - k.gray[size_t(j - 1)]) << "range " << k.range;
+            EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.B, 50);
+        }
+        EXPECT_EQ(CellPlan.Cells[0].CellColor_dithered.R, 100) << "the cell itself keeps its colour";
+    }
+
+    // A cell that already has a tile receives nothing, however near.
+    SetPlan({CellAt(0, 0, own), CellAt(1, 0, other), CellAt(2, 0, other)});
+    CellPlan.Cells[1].TileID = 3;
+    DiffuseCellError(0, tile, 10.0f);
+    EXPECT_EQ(CellPlan.Cells[1].CellColor_dithered.R, 50);
+    EXPECT_EQ(CellPlan.Cells[2].CellColor_dithered.R, 70);
+}
+
+TEST_F(TileMosaic, SpreadingReachesTheFirst101CellsInPlanOrder)
+{
+    // Cell 0 is 101 units too red; 150 untiled cells on top of it.
+    std::vector<TSimpleCell> cells{CellAt(0, 0, Rgb(201, 0, 0))};
+    for (int i = 0; i < 150; ++i)
+        cells.push_back(CellAt(0.001f * float(i % 7), 0, Rgb(0, 0, 0)));
+    SetPlan(cells);
+    DiffuseCellError(0, Rgb(100, 0, 0), 5.0f);
+    for (int j = 1; j <= 150; ++j)
+        EXPECT_EQ(CellPlan.Cells[j].CellColor_dithered.R, j <= 101 ? 1 : 0) << j;
+}
+
+TEST_F(TileMosaic, MatchingGivesEveryCellATileAndCountsThem)
+{
+    SetLibrary({Rgb(0, 0, 0), Rgb(255, 255, 255)});
+    SetPlan({CellAt(0, 0, Rgb(10, 10, 10)), CellAt(50, 0, Rgb(240, 240, 240)), CellAt(99, 0, Rgb(20, 0, 0))});
+    TileLib.Tiles[0].usecount = 77;
+    AssignTilesToCells();
+    EXPECT_EQ(CellPlan.Cells[0].TileID, 0);
+    EXPECT_EQ(CellPlan.Cells[1].TileID, 1);
+    EXPECT_EQ(CellPlan.Cells[2].OrgTileID, 0);
+    EXPECT_EQ(TileLib.Tiles[0].usecount, 2);
+    EXPECT_EQ(TileLib.Tiles[1].usecount, 1);
+
+    // An empty library still gives every cell tile 0.
+    SetLibrary({});
+    ResetCellTiles();
+    AssignTilesToCells();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(CellPlan.Cells[i].TileID, 0);
+}
+
+TEST_F(TileMosaic, IndexedMatchingEqualsTheScans)
+{
+    std::mt19937 rng(11);
+    // A full library with repeated colours (ties) and some disabled tiles.
+    std::vector<TRGBAgs> colours;
+    for (int i = 0; i < TileLibCapacity; ++i)
+        colours.push_back(i % 9 == 4 ? colours[size_t(i / 2)] : Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
+    SetLibrary(colours);
+    for (int i = 0; i < TileLibCapacity; i += 13)
+        TileLib.Tiles[i].ItemEnable = 0;
+    std::vector<TSimpleCell> cells;
+    std::uniform_real_distribution<float> pos(0, 300);
+    for (int i = 0; i < 1500; ++i)
+        cells.push_back(CellAt(pos(rng), pos(rng), Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()))));
+    cells[5].Center = TPointF(std::nanf(""), 3);
+    cells[6].Center = TPointF(1e30f, -1e30f);
+    cells[7].Center = cells[8].Center;  // distance 0
+    const float inf = std::numeric_limits<float>::infinity();
+    for (bool dither : {false, true})
+        for (float range : {0.0f, 3.0f, 10.0f, 30.0f, 1000.0f, inf, std::nanf("")}) {
+            TileMosaicCfg.render_dither = dither;
+            TileMosaicCfg.render_ditherRange = range;
+            SetPlan(cells);
+            AssignTilesToCellsByScan();
+            std::vector<TSimpleCell> plain(CellPlan.Cells, CellPlan.Cells + CellPlan.ct);
+            std::vector<int32_t> plainCounts;
+            for (const TTile2022 &t : TileLib.Tiles)
+                plainCounts.push_back(t.usecount);
+            SetPlan(cells);
+            AssignTilesToCells();
+            EXPECT_EQ(std::memcmp(plain.data(), CellPlan.Cells, plain.size() * sizeof(TSimpleCell)), 0)
+                << "dither " << dither << " range " << range;
+            for (int i = 0; i < TileLibCapacity; ++i)
+                ASSERT_EQ(TileLib.Tiles[i].usecount, plainCounts[size_t(i)]) << i;
+        }
+}
