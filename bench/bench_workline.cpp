@@ -1,7 +1,8 @@
 // The pen tools smooth the working line on every pointer move.
 #include "OODrawing.h"
 
-#include <QGuiApplication>
+#include "GuiBenchmarkMain.h"
+
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -52,13 +53,4 @@ static void BM_Draw_Open100(benchmark::State &state)
 }
 BENCHMARK(BM_Draw_Open100)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunGuiBenchmarks(argc, argv); }

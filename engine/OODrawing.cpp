@@ -3,11 +3,17 @@
 #include "ooGlassCrack.h"
 
 #include "BSplines.h"
+#include "PlatformException.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <QFont>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 Tprjcfg Prjcfg;
@@ -47,10 +53,75 @@ void NewProject(const QString &name, int32_t widthPx, int32_t heightPx, float pp
     LineDrawing.BasicLineThick = 2.0;
     const TNewLine blank = InitNewLine();
     std::fill(std::begin(LineDrawing.Lines), std::end(LineDrawing.Lines), blank);
-    if (Painting)
+    if (Painting) {
         Painting->clear();
+        // The painting frames the project picture and turns array copies about its centre.
+        Painting->Prj = Prjcfg;
+    }
     ResetCrackPaths();
     ProjectOpen = true;
+}
+
+QByteArray PrjcfgToBytes(const Tprjcfg &Cfg)
+{
+    return QByteArray(reinterpret_cast<const char *>(&Cfg), qsizetype(sizeof(Tprjcfg)));
+}
+
+Tprjcfg PrjcfgFromBytes(const QByteArray &Data)
+{
+    constexpr qsizetype Size = qsizetype(sizeof(Tprjcfg));
+    if (Data.size() < Size)
+        throw Exception(QStringLiteral("It holds %1 bytes; a project configuration has %2.").arg(Data.size()).arg(Size));
+    Tprjcfg c;
+    std::memcpy(static_cast<void *>(&c), Data.constData(), size_t(Size));
+    const auto refuse = [](const QString &why) { throw Exception(why); };
+    if (c.name.len > sizeof(c.name.data))
+        refuse(QStringLiteral("Its name length %1 is over %2.").arg(c.name.len).arg(sizeof(c.name.data)));
+    const auto side = [&](const char *what, int32_t v) {
+        if (v < 1 || v > MaxProjectSidePx)
+            refuse(QStringLiteral("Its %1 of %2 pixels is outside 1 to %3.")
+                       .arg(QLatin1StringView(what))
+                       .arg(v)
+                       .arg(MaxProjectSidePx));
+    };
+    side("width", c.WidthPx);
+    side("height", c.HeightPx);
+    if (c.RulerSpacepx <= 0)
+        refuse(QStringLiteral("Its ruler spacing of %1 pixels is not above 0.").arg(c.RulerSpacepx));
+    const float numbers[] = {c.Centerpx.X, c.Centerpx.Y, c.ppi, c.WidthMM, c.HeightMM};
+    if (!std::all_of(std::begin(numbers), std::end(numbers), [](float v) { return std::isfinite(v); }))
+        refuse(QStringLiteral("Its centre, resolution or millimetre sizes are not all finite numbers."));
+    if (!(c.ppi > 0.0f))
+        refuse(QStringLiteral("Its resolution of %1 pixels per inch is not above 0.").arg(double(c.ppi)));
+    return c;
+}
+
+void WritePrjcfgFile(const Tprjcfg &Cfg, const QString &FileName)
+{
+    const QByteArray bytes = PrjcfgToBytes(Cfg);
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(FileName, f.errorString()));
+}
+
+Tprjcfg ReadPrjcfgFile(const QString &FileName)
+{
+    if (!QFileInfo(FileName).isFile())
+        throw Exception(QStringLiteral("\"%1\" is missing.").arg(FileName));
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
+    // Only the first bytes count, so a huge file is never read whole.
+    const QByteArray bytes = f.read(qint64(sizeof(Tprjcfg)));
+    if (f.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
+    try {
+        return PrjcfgFromBytes(bytes);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("\"%1\" is not a usable project configuration. %2").arg(FileName, e.Message()));
+    }
 }
 
 void CreateDrawingObjects()
@@ -301,33 +372,74 @@ void Tooline::rotate(TPointF rcenter, float angle)
 void Tooline::GetSmoothPoints(int32_t startid, int32_t endid, double CurrentL, double FullHL, double FullTL,
                               Tcp200 &Result) const
 {
-    const int32_t n = CtrlCount();
-    if (n < 3)
+    if (CtrlCount() < 3)
         return;
-    startid = std::clamp(startid, 0, n - 1);
-    endid = std::clamp(endid, 0, n - 1);
-    TBSpline curve;
+    SampleSegment(startid, endid, CurrentL, FullHL, FullTL, Result);
+}
+
+void Tooline::SampleSegment(int32_t startid, int32_t endid, double CurrentL, double FullHL, double FullTL,
+                            Tcp200 &Result) const
+{
+    if (CtrlCount() < 1)
+        return;
+    const bool closed = LineType == LTSpRegion && CtrlCount() >= 4;
+    Result.Length = SampleCurve(startid, endid, closed, !closed, Result.p, SmoothSampleCount, CurrentL, FullHL, FullTL);
+}
+
+void Tooline::PrepareCurve(TBSpline &curve, int32_t startid, int32_t endid, bool closed, int32_t fragments) const
+{
     curve.SetInterpolated(true);
-    curve.SetClosed(false);
-    if (LineType == LTSpRegion && n >= 4)
-        curve.SetClosed(true);
+    curve.SetClosed(closed);
     for (int32_t i = startid; i <= endid; ++i)
         curve.AddPoint(data.CP[i].Pos);
-    curve.SetFragments(SmoothSampleCount - 1);
-    const Toopoints out = curve.outputPoints();
-    TCtrlPoint *p = Result.p;
-    for (int i = 0; i < SmoothSampleCount; ++i)
-        p[i].Pos = out.points[i];
-    Result.Length = F32(curve.TotalLength());
-    if (!curve.Closed())
-        p[SmoothSampleCount - 1].Pos = data.CP[endid].Pos;
+    curve.SetFragments(fragments);
+}
 
+float Tooline::SampleCurve(int32_t startid, int32_t endid, bool closed, bool pinEnd, TCtrlPoint *p, int sampleCount,
+                           double CurrentL, double FullHL, double FullTL) const
+{
+    const int32_t n = CtrlCount();
+    startid = std::clamp(startid, 0, n - 1);
+    endid = std::clamp(endid, 0, n - 1);
+    int made = 1;
+    float length = 0.0f;
+    if (endid > startid) {
+        TBSpline curve;
+        PrepareCurve(curve, startid, endid, closed, sampleCount - 1);
+        const Toopoints out = curve.outputPoints();
+        made = std::clamp(out.pointcount, 2, sampleCount);
+        for (int i = 0; i < made; ++i)
+            p[i].Pos = out.points[i];
+        length = F32(curve.TotalLength());
+        if (pinEnd)
+            p[made - 1].Pos = data.CP[endid].Pos;
+    } else {
+        // One point is a path of no length at that point.
+        p[0].Pos = data.CP[startid].Pos;
+        p[0].WD = data.BaseWidth;
+        p[0].Dir = 0.0f;
+    }
+    SetSampleWidthsAndDirections(p, made, data.BaseWidth, LineLength, CurrentL, FullHL, FullTL);
+    // A curve that gives fewer samples than there are sampleCount: the rest rest at its end.
+    for (int i = made; i < sampleCount; ++i) {
+        p[i].Pos = p[made - 1].Pos;
+        p[i].WD = p[made - 1].WD;
+        p[i].Dir = p[made - 1].Dir;
+    }
+    return length;
+}
+
+void SetSampleWidthsAndDirections(TCtrlPoint *p, int count, double BaseWidth, double LineLength, double CurrentL,
+                                  double FullHL, double FullTL)
+{
+    if (count < 2)
+        return;
     // Width ramps; a ramp of no length is no ramp at all.
-    const double W = data.BaseWidth;
-    const double T = double(LineLength) - FullTL;
+    const double W = BaseWidth;
+    const double T = LineLength - FullTL;
     const bool head = FullHL > 0.0, tail = FullTL > 0.0;
     double L = CurrentL;
-    for (int i = 1; i < SmoothSampleCount; ++i) {
+    for (int i = 1; i < count; ++i) {
         L += Distance(p[i - 1].Pos, p[i].Pos);
         double w = W;
         if (head && L <= FullHL)
@@ -338,12 +450,12 @@ void Tooline::GetSmoothPoints(int32_t startid, int32_t endid, double CurrentL, d
     }
     p[0].WD = p[1].WD;
 
-    for (int i = 0; i < SmoothSampleCount - 1; ++i)
+    for (int i = 0; i < count - 1; ++i)
         p[i].Dir = SegmentAngle(p[i].Pos, p[i + 1].Pos);
-    p[SmoothSampleCount - 1].Dir = p[SmoothSampleCount - 2].Dir;
+    p[count - 1].Dir = p[count - 2].Dir;
     if (p[0].Dir > Pi)
         p[0].Dir = F32(p[0].Dir - 2.0 * Pi);
-    for (int i = 1; i < SmoothSampleCount; ++i)
+    for (int i = 1; i < count; ++i)
         p[i].Dir = UnwrapAngle(p[i - 1].Dir, p[i].Dir);
 }
 

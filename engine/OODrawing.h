@@ -6,7 +6,13 @@
 #include "ShortString.h"
 #include "ooGlassCrack.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QPainter>
+#include <QStringList>
+#include <bit>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <QString>
@@ -31,7 +37,14 @@ struct Tprjcfg {
 #pragma pack(pop)
 static_assert(sizeof(Tprjcfg) == 292);
 static_assert(offsetof(Tprjcfg, WidthPx) == 252);
+static_assert(offsetof(Tprjcfg, pad) == 251);
+static_assert(offsetof(Tprjcfg, Centerpx) == 260);
+static_assert(offsetof(Tprjcfg, VCC) == 268);
+static_assert(offsetof(Tprjcfg, RulerSpacepx) == 276);
+static_assert(offsetof(Tprjcfg, ppi) == 280);
 static_assert(offsetof(Tprjcfg, HeightMM) == 288);
+static_assert(std::endian::native == std::endian::little, "Tprjcfg is its own file image");
+static_assert(std::is_trivially_copyable_v<Tprjcfg>);
 
 enum TLineType : uint8_t {
     LTbSPLine = 0,
@@ -112,6 +125,8 @@ static_assert(offsetof(TCtrlPoint, PointType) == 20);
 constexpr int MaxLineCtrlPoints = 100;
 constexpr int SmoothSampleCount = 200;
 
+class TBSpline;
+
 // Smoothed samples of a line and the length of the curve sampled.
 struct Tcp200 {
     TCtrlPoint p[200];
@@ -161,6 +176,21 @@ public:
     Tcp200 GetSmoothPoints(int32_t startid, int32_t endid, double CurrentL, double FullHL, double FullTL) const;
     TcrackPathA TCPAfromEllipse() const;
 
+    // G-code of the line and its circular-array copies, appended to codes.
+    void DrawGcode(QStringList &codes, TPointF PixelOffset, bool ShowZ);
+    // Sets LineLength to the curve length, split at knot points, and returns it.
+    float updatelength();
+    // Length of the curve through control points startid..endid.
+    float GetParaLength(int32_t startid, int32_t endid) const;
+
+    // Tiles along the line.
+    int32_t linewidthToTileID() const;
+    // Leaves Result as it was for a line without control points.
+    void GetSmoothPoints1k(int32_t startid, int32_t endid, double CurrentL, double FullHL, double FullTL,
+                           Tcp1k &Result) const;
+    void TCPtotiles(const Tcp1k &mytcp);
+    void LineToTiles();
+
     bool IsNew = false;
     int32_t ID = 0;
     TLineType LineType = LTbSPLine;
@@ -187,6 +217,15 @@ public:
 
 private:
     int32_t CtrlCount() const;
+    // The samples of control points startid..endid, whatever the line's point count.
+    void SampleSegment(int32_t startid, int32_t endid, double CurrentL, double FullHL, double FullTL,
+                       Tcp200 &Result) const;
+    // Fills sampleCount samples from the curve through control points startid..endid
+    // and returns its length; slots past the curve's last sample repeat it.
+    // The interpolating curve through control points startid..endid.
+    void PrepareCurve(TBSpline &curve, int32_t startid, int32_t endid, bool closed, int32_t fragments) const;
+    float SampleCurve(int32_t startid, int32_t endid, bool closed, bool pinEnd, TCtrlPoint *p, int sampleCount,
+                      double CurrentL, double FullHL, double FullTL) const;
 };
 
 // Direction of the vector from P1 to P0, in [0, 2 pi).
@@ -198,16 +237,92 @@ void DrawSmoothPoints(const Tcp200 &Samples, QPainter &CVS, TPointF PixelOffset,
 // first half-axis) and P2 (the second half-axis runs through it).
 std::vector<TPointF> FlattenedLineEllipse(TPointF C, TPointF P1, TPointF P2, TPointF Shift = TPointF());
 
-// A painting of finished lines and its element; only cleared so far.
+// Width ramps and directions of count samples whose positions are set: the
+// width grows over the head and shrinks over the tail (a ramp of no length is
+// none), and the directions run without jumps of more than pi.
+void SetSampleWidthsAndDirections(TCtrlPoint *p, int count, double BaseWidth, double LineLength, double CurrentL,
+                                  double FullHL, double FullTL);
+
+struct TPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
+// Most lines a painting or an element holds; a plot or element file with more is refused.
+constexpr int32_t MaxPaintingLines = 2000;
+// Most copies a circular array makes, the line itself included.
+constexpr int32_t MaxArrayCopies = 1000;
+
+class TooElement;
+
+// The finished lines with the defaults for new ones.
 class TooPainting {
 public:
+    TooPainting();
+    virtual ~TooPainting();
+    TooPainting(const TooPainting &) = delete;
+    TooPainting &operator=(const TooPainting &) = delete;
+
+    void clear();
+    void clearSelection();
+    Tooline *AddLine(const Tooline &L);
+    void SaveLine(Tooline &L);
+    int32_t FindLine(TPointF p1, float distance) const;
+    TPoint FindCtrlPoint(TPointF p1, float distance) const;
+    // The caller holds the canvas open.
+    void Draw(QPainter &CVS);
+    void DrawGcode(QStringList &CodeS);
+    void ConvertToElement(TooElement &Element) const;
+    void SaveAsElement(const QString &f) const;
+
+    Tprjcfg Prj;
     TAlphaColor BgColor = 0;
-    void clear() {}
+    float dftspeed = 0.0f;
+    float dftWD = 0.0f;
+    float dftheadpct = 0.0f;
+    float dftTailPct = 0.0f;
+    std::vector<std::unique_ptr<Tooline>> lines;
+    TPoint HighlightLP;
+    float PaintedLength = 0.0f;
 };
+
+// A plain list of lines, with circular arrays expanded; stored as an element file.
 class TooElement {
 public:
-    void clear() {}
+    TooElement() = default;
+    TooElement(const TooElement &) = delete;
+    TooElement &operator=(const TooElement &) = delete;
+
+    void LoadFromFile(const QString &f);
+    void Clear();
+    void Assign(const TooElement &src);
+    Tooline *AddLine(const Tooline &L);
+
+    std::vector<std::unique_ptr<Tooline>> Lines;
+    TPointF Center;
+    float Direction = 0.0f;
 };
+
+// The element file: a 32-bit line count, then each line's data record.
+QByteArray ElementToBytes(const std::vector<const ToolineData *> &records);
+// Appends the lines of an element file to Element, or throws Exception and
+// leaves Element as it was.
+void ElementFromBytes(TooElement &Element, const QByteArray &bytes);
+
+// The painting into the bitmap; nothing when no canvas opens on it.
+void DrawPaintingOn(QImage &bitmap);
+
+// 200 sample lines of G-code; adds the distance travelled to the painting's PaintedLength.
+void GcodeSmoothPoints(const Tcp200 &S, QStringList &codes, TPointF offset, bool ShowZ);
+
+// The text lines of a plot file.
+QStringList PltTextLines(const QByteArray &bytes);
+// Reads a plot file's text lines; throws Exception when it cannot be read.
+QStringList ReadPltFile(const QString &f);
+// Imports plot-file commands into target, fitted to the project picture. A
+// malformed file throws Exception and leaves target as it was.
+void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, float width, float head, float tail);
+void ImportPLT(const QStringList &text, bool splineMode, float width, float head, float tail);
 
 extern Tprjcfg Prjcfg;
 extern bool ProjectOpen;
@@ -220,4 +335,19 @@ extern TooElement *WorkElement;
 
 TNewLine InitNewLine();
 void NewProject(const QString &name, int32_t widthPx, int32_t heightPx, float ppi);
+
+// ---- "Prjcfg.dat": the configuration's 292-byte image ----
+constexpr int32_t MaxProjectSidePx = 8000;  // the largest side the new-project window offers
+
+// The file image of Cfg, every byte as it is held (name leftovers included).
+QByteArray PrjcfgToBytes(const Tprjcfg &Cfg);
+// The configuration in Data's first 292 bytes (later bytes are ignored). Throws
+// Exception naming the fault when Data is shorter, the name length is over 250,
+// a side is outside 1..MaxProjectSidePx, the ruler spacing or the resolution is
+// 0 or below, or a number is not finite. The ruler counts are kept as stored.
+Tprjcfg PrjcfgFromBytes(const QByteArray &Data);
+// Writes Cfg through QSaveFile; throws Exception naming the file and the reason.
+void WritePrjcfgFile(const Tprjcfg &Cfg, const QString &FileName);
+// Reads and checks a "Prjcfg.dat"; throws Exception naming the file and the fault.
+Tprjcfg ReadPrjcfgFile(const QString &FileName);
 void CreateDrawingObjects();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,13 +25,38 @@ const QByteArray Bom("\xEF\xBB\xBF", 3);
 
 QString Quoted(const QString &name) { return QStringLiteral("\"%1\"").arg(name); }
 
-// Checks the scratch copy, then replaces both at once.
-void Accept(const Timagelib2026 &Scratch, const QStringList &ScratchList, const QString &FileName,
-            Timagelib2026 &Lib, QStringList &List)
+int32_t Int32At(const char *Image, qsizetype Offset)
 {
-    CheckPhotoLibrary(Scratch, ScratchList, FileName);
-    Lib = Scratch;
-    List = ScratchList;
+    int32_t v = 0;
+    std::memcpy(&v, Image + Offset, sizeof v);
+    return v;
+}
+
+// The checks of CheckPhotoLibrary on a library's byte image.
+void CheckPhotoLibraryImage(const char *Image, const QStringList &List, const QString &FileName)
+{
+    const int32_t ct = Int32At(Image, offsetof(Timagelib2026, ct));
+    if (ct < 0 || ct > ImageLibCapacity)
+        Refuse(QStringLiteral("%1 is not a usable photo library: it claims %2 pictures, and a library holds 0 to %3.")
+                   .arg(Quoted(FileName))
+                   .arg(ct)
+                   .arg(ImageLibCapacity));
+    for (int i = 0; i < ct; ++i) {
+        const qsizetype item = qsizetype(sizeof(TimagelibItem)) * i;
+        const int32_t wd = Int32At(Image, item + offsetof(tSSData, wd));
+        const int32_t ht = Int32At(Image, item + offsetof(tSSData, Ht));
+        if (wd < 1 || wd > PatSide || ht < 1 || ht > PatSide)
+            Refuse(QStringLiteral("%1 is not a usable photo library: picture %2 has a sample of %3 × %4 pixels.")
+                       .arg(Quoted(FileName))
+                       .arg(i)
+                       .arg(wd)
+                       .arg(ht));
+    }
+    if (List.size() < ct)
+        Refuse(QStringLiteral("The picture list of %1 names %2 pictures, fewer than the %3 of the library.")
+                   .arg(Quoted(FileName))
+                   .arg(List.size())
+                   .arg(ct));
 }
 
 QByteArray ReadListFile(const QString &LibFileName)
@@ -86,25 +112,7 @@ QByteArray PhotoListToBytes(const QStringList &Lines)
 
 void CheckPhotoLibrary(const Timagelib2026 &Lib, const QStringList &List, const QString &FileName)
 {
-    if (Lib.ct < 0 || Lib.ct > ImageLibCapacity)
-        Refuse(QStringLiteral("%1 is not a usable photo library: it claims %2 pictures, and a library holds 0 to %3.")
-                   .arg(Quoted(FileName))
-                   .arg(Lib.ct)
-                   .arg(ImageLibCapacity));
-    for (int i = 0; i < Lib.ct; ++i) {
-        const tSSData &d = Lib.items[i].Sdata;
-        if (d.wd < 1 || d.wd > PatSide || d.Ht < 1 || d.Ht > PatSide)
-            Refuse(QStringLiteral("%1 is not a usable photo library: picture %2 has a sample of %3 × %4 pixels.")
-                       .arg(Quoted(FileName))
-                       .arg(i)
-                       .arg(d.wd)
-                       .arg(d.Ht));
-    }
-    if (List.size() < Lib.ct)
-        Refuse(QStringLiteral("The picture list of %1 names %2 pictures, fewer than the %3 of the library.")
-                   .arg(Quoted(FileName))
-                   .arg(List.size())
-                   .arg(Lib.ct));
+    CheckPhotoLibraryImage(reinterpret_cast<const char *>(&Lib), List, FileName);
 }
 
 void PhotoLibraryFromBytes(const QByteArray &LibBytes, const QByteArray &ListBytes, const QString &FileName,
@@ -117,9 +125,11 @@ void PhotoLibraryFromBytes(const QByteArray &LibBytes, const QByteArray &ListByt
                    .arg(PhotoLibFileSize));
     if (ListBytes.size() > MaxPhotoListBytes)
         Refuse(QStringLiteral("The picture list of %1 is too large to be a photo library's list.").arg(Quoted(FileName)));
-    auto scratch = std::make_unique<Timagelib2026>();
-    std::memcpy(static_cast<void *>(scratch.get()), LibBytes.constData(), size_t(PhotoLibFileSize));
-    Accept(*scratch, PhotoListFromBytes(ListBytes), FileName, Lib, List);
+    const QStringList list = PhotoListFromBytes(ListBytes);
+    // Checked on the bytes, so that nothing in memory changes before all is accepted.
+    CheckPhotoLibraryImage(LibBytes.constData(), list, FileName);
+    std::memcpy(static_cast<void *>(&Lib), LibBytes.constData(), size_t(PhotoLibFileSize));
+    List = list;
 }
 
 void LoadPhotoLibrary(const QString &FileName, Timagelib2026 &Lib, QStringList &List)
@@ -132,11 +142,10 @@ void LoadPhotoLibrary(const QString &FileName, Timagelib2026 &Lib, QStringList &
                    .arg(Quoted(FileName))
                    .arg(f.size())
                    .arg(PhotoLibFileSize));
-    auto scratch = std::make_unique<Timagelib2026>();
-    if (f.read(reinterpret_cast<char *>(scratch.get()), PhotoLibFileSize) != PhotoLibFileSize)
+    QByteArray bytes(PhotoLibFileSize, Qt::Uninitialized);
+    if (f.read(bytes.data(), PhotoLibFileSize) != PhotoLibFileSize)
         Refuse(QStringLiteral("The photo library %1 cannot be read: %2").arg(Quoted(FileName), f.errorString()));
-    const QStringList list = PhotoListFromBytes(ReadListFile(FileName));
-    Accept(*scratch, list, FileName, Lib, List);
+    PhotoLibraryFromBytes(bytes, ReadListFile(FileName), FileName, Lib, List);
 }
 
 void SavePhotoLibrary(const QString &FileName, const Timagelib2026 &Lib, const QStringList &List)

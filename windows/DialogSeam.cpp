@@ -51,6 +51,18 @@ void TPlatformDialogs::Confirm(const QString &text, std::function<void(bool yes)
         done(answer == QMessageBox::Yes);
 }
 
+TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text)
+{
+    const auto answer = QMessageBox::question(activeParent(nullptr), QApplication::applicationDisplayName(), text,
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return TSaveChoice::Save;
+    if (answer == QMessageBox::Discard)
+        return TSaveChoice::Discard;
+    return TSaveChoice::Cancel;  // also the window closed with Escape
+}
+
 QString TPlatformDialogs::OpenFile(QWidget *parent, const QString &title, const QString &folder,
                                    const QString &filter)
 {

@@ -10,6 +10,9 @@
 
 class QWidget;
 
+// The answers to the question about unsaved changes.
+enum class TSaveChoice { Save, Discard, Cancel };
+
 class TDialogs {
 public:
     virtual ~TDialogs() = default;
@@ -19,6 +22,8 @@ public:
     virtual void ShowWarning(const QString &text) { ShowMessage(text); }
     // A Yes/No confirmation; done receives true for Yes. It may run later than the call.
     virtual void Confirm(const QString &text, std::function<void(bool yes)> done) = 0;
+    // Save / Discard / Cancel, asked before unsaved changes would be lost.
+    virtual TSaveChoice AskSaveChanges(const QString &text) = 0;
     // File dialogs return an empty text (or list) when the user cancels.
     // filter is in Qt's form, e.g. "Vector drawing (*.VLdata)".
     virtual QString OpenFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
@@ -43,6 +48,7 @@ public:
     void ShowMessage(const QString &text) override;
     void ShowWarning(const QString &text) override;
     void Confirm(const QString &text, std::function<void(bool yes)> done) override;
+    TSaveChoice AskSaveChanges(const QString &text) override;
     QString OpenFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
     QStringList OpenFiles(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
     QString SaveFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter,
@@ -51,7 +57,8 @@ public:
 };
 
 // Answers from queues filled in advance and records what was asked. An empty
-// queue answers No / cancel.
+// queue answers No / cancel, except the question about unsaved changes: it
+// answers Discard, so a test that does not expect the question runs on.
 class TScriptedDialogs : public TDialogs {
 public:
     QStringList Messages;         // every ShowMessage and ShowWarning text, in order
@@ -61,6 +68,9 @@ public:
     QStringList FileAnswers;      // answers for OpenFile, SaveFile and ChooseFolder
     QList<QStringList> FilesAnswers;  // answers for OpenFiles
     QStringList FileRequests;     // the title of every file or folder request
+    QStringList FileFolders;      // the starting folder of every file or folder request
+    QStringList SaveQuestions;    // every AskSaveChanges text, in order
+    QList<TSaveChoice> SaveAnswers;  // answers for AskSaveChanges
 
     void ShowMessage(const QString &text) override { Messages.append(text); }
     void ShowWarning(const QString &text) override
@@ -75,25 +85,35 @@ public:
         if (done)
             done(yes);
     }
-    QString OpenFile(QWidget *, const QString &title, const QString &, const QString &) override
+    TSaveChoice AskSaveChanges(const QString &text) override
     {
-        return nextFile(title);
+        SaveQuestions.append(text);
+        return SaveAnswers.isEmpty() ? TSaveChoice::Discard : SaveAnswers.takeFirst();
     }
-    QStringList OpenFiles(QWidget *, const QString &title, const QString &, const QString &) override
+    QString OpenFile(QWidget *, const QString &title, const QString &folder, const QString &) override
+    {
+        return nextFile(title, folder);
+    }
+    QStringList OpenFiles(QWidget *, const QString &title, const QString &folder, const QString &) override
     {
         FileRequests.append(title);
+        FileFolders.append(folder);
         return FilesAnswers.isEmpty() ? QStringList() : FilesAnswers.takeFirst();
     }
-    QString SaveFile(QWidget *, const QString &title, const QString &, const QString &, const QString &) override
+    QString SaveFile(QWidget *, const QString &title, const QString &folder, const QString &, const QString &) override
     {
-        return nextFile(title);
+        return nextFile(title, folder);
     }
-    QString ChooseFolder(QWidget *, const QString &title, const QString &) override { return nextFile(title); }
+    QString ChooseFolder(QWidget *, const QString &title, const QString &folder) override
+    {
+        return nextFile(title, folder);
+    }
 
 private:
-    QString nextFile(const QString &title)
+    QString nextFile(const QString &title, const QString &folder)
     {
         FileRequests.append(title);
+        FileFolders.append(folder);
         return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
     }
 };

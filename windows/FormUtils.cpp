@@ -68,6 +68,14 @@ void ShowForm(QWidget *form)
     form->activateWindow();
 }
 
+void CentreOnOwner(QWidget *form)
+{
+    if (!form || !form->parentWidget())
+        return;
+    const QRect r = form->parentWidget()->frameGeometry();
+    form->move(r.center() - QPoint(form->width() / 2, form->height() / 2));
+}
+
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, bool bold)
 {
     auto *l = new QLabel(text, parent);

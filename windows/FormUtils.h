@@ -24,3 +24,5 @@ void CentreOnOwner(QWidget *form, const QWidget *owner);
 void CentreOnScreen(QWidget *form);
 // Shows a window modeless and brings it to the front, keeping its parent.
 void ShowForm(QWidget *form);
+// Centres a window on its owner; a window without one stays where it is.
+void CentreOnOwner(QWidget *form);

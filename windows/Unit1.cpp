@@ -48,17 +48,6 @@ QStringList PltLines;
 bool FirstShowDone = false;
 
 namespace {
-// A layer bitmap of w x h, cleared to transparent (a resize keeps no pixels).
-// A size the platform cannot allocate stops the caller with a message.
-void ResizeBitmap(QImage &bmp, int w, int h)
-{
-    if (w <= 0 || h <= 0) {
-        bmp = QImage();
-        return;
-    }
-    bmp = NewFilledPicture(w, h, 0u);
-}
-
 QToolButton *makeToolButton(QWidget *parent, const char *name, const QString &caption)
 {
     auto *b = new QToolButton(parent);
@@ -493,31 +482,49 @@ void TForm1::RedrawVectorLayer()
     Image_vector->update();
 }
 
+TLayerPictures MakeLayerPictures(int W, int H)
+{
+    // A side of 0 or below gives no picture, as an unsized layer has none.
+    const auto make = [](int w, int h, QRgb fill, const char *what) {
+        return w > 0 && h > 0 ? NewFilledPicture(w, h, fill, what) : QImage();
+    };
+    TLayerPictures p;
+    p.W = W;
+    p.H = H;
+    p.Mosaic = make(W, H, 0u, "mosaic picture");
+    p.Ref = make(W, H, 0xFFFFFFFFu, "layer picture");
+    p.Edge = make(W, H, 0x01010101u, "layer picture");
+    p.MosaicLayer = make(W, H, 0x00FFFFFFu, "layer picture");
+    p.Vector = make(W, H, 0x00FFFFFFu, "layer picture");
+    p.RulerX = make(W, 20, 0u, "ruler picture");
+    p.RulerY = make(20, H, 0u, "ruler picture");
+    return p;
+}
+
 void TForm1::SetupLayers()
 {
-    const int W = Prjcfg.WidthPx;
-    const int H = Prjcfg.HeightPx;
-    const float unitW = float(W) / ScreenScale;
-    const float unitH = float(H) / ScreenScale;
+    InstallLayerPictures(MakeLayerPictures(Prjcfg.WidthPx, Prjcfg.HeightPx));
+}
 
-    ResizeBitmap(BmpMosaic, W, H);
+void TForm1::InstallLayerPictures(TLayerPictures &&P)
+{
+    const float unitW = float(P.W) / ScreenScale;
+    const float unitH = float(P.H) / ScreenScale;
+
+    BmpMosaic = std::move(P.Mosaic);
     TLayerImage *const layers[] = {Image_Ref, Image_Edge, Image_mosaic, Image_vector};
-    for (TLayerImage *layer : layers) {
-        ResizeBitmap(layer->Bitmap, W, H);
-        layer->SetPixelsPerUnit(ScreenScale);
-        layer->SetUnitSize(unitW, unitH);
-    }
-    const uint32_t clearTo[] = {0xFFFFFFFFu, 0x01010101u, 0x00FFFFFFu, 0x00FFFFFFu};
+    QImage *const pictures[] = {&P.Ref, &P.Edge, &P.MosaicLayer, &P.Vector};
     for (int i = 0; i < 4; ++i) {
-        if (!layers[i]->Bitmap.isNull())
-            layers[i]->Bitmap.fill(clearTo[i]);
+        layers[i]->Bitmap = std::move(*pictures[i]);
+        layers[i]->SetPixelsPerUnit(ScreenScale);
+        layers[i]->SetUnitSize(unitW, unitH);
         layers[i]->update();
     }
 
-    ResizeBitmap(Image_rulerx->Bitmap, W, 20);
+    Image_rulerx->Bitmap = std::move(P.RulerX);
     Image_rulerx->SetPixelsPerUnit(ScreenScale);
     Image_rulerx->SetUnitSize(unitW, 20.0f);
-    ResizeBitmap(Image_rulery->Bitmap, 20, H);
+    Image_rulery->Bitmap = std::move(P.RulerY);
     Image_rulery->SetPixelsPerUnit(ScreenScale);
     Image_rulery->SetUnitSize(20.0f, unitH);
     DrawRulers();

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "OODrawing.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointF>
 #include <QStringList>
@@ -42,6 +43,18 @@ struct TUIMode {
     bool LineisArray = false;
     TarrayInfo Ainfo{};  // never read or written
 };
+
+// The pictures that SetupLayers gives the layers and the rulers, each cleared
+// to its layer's colour, all made before any layer is replaced.
+struct TLayerPictures {
+    int W = 0;
+    int H = 0;
+    QImage Mosaic;  // becomes BmpMosaic
+    QImage Ref, Edge, MosaicLayer, Vector;
+    QImage RulerX, RulerY;
+};
+// Throws Exception when the platform cannot allocate one of them.
+TLayerPictures MakeLayerPictures(int W, int H);
 
 // Module state of the main window.
 extern float ViewScale;
@@ -124,6 +137,7 @@ public:
     void FormCreate();
     void FormShow();
     void SetupLayers();
+    void InstallLayerPictures(TLayerPictures &&P);
     void DrawRulers();
     // Draws the whole drawing into the vector layer and shows it.
     void RedrawVectorLayer();
@@ -179,6 +193,9 @@ public:
     void BT_NewPrjClick();
     void BT_LoadClick();
     void BT_SaveClick();
+
+    // Shows the region preview over this window with the regions drawn.
+    void ShowRegionPreview();
     void bt_loadImageRefClick();
     void Button3Click();
     void Button_mrenderClick();

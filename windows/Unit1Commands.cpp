@@ -31,10 +31,10 @@ int32_t simplePathCount() { return std::clamp<int32_t>(SimplePaths.ct, 0, MaxSim
 }  // namespace
 
 // The region preview shown as a child of the main window and painted anew.
-static void showRegionPreview(TForm1 *form)
+void TForm1::ShowRegionPreview()
 {
-    ShowChildOf(FormRegionPreview, form);
-    form->DrawRegionPreview(FormRegionPreview->Image_regionpv->Bitmap);
+    ShowChildOf(FormRegionPreview, this);
+    DrawRegionPreview(FormRegionPreview->Image_regionpv->Bitmap);
     FormRegionPreview->Image_regionpv->update();
 }
 
@@ -125,7 +125,7 @@ void TForm1::Button1Click()
 void TForm1::Button_regionbuildClick()
 {
     BuildRegions();
-    showRegionPreview(this);
+    ShowRegionPreview();
 }
 
 void TForm1::Button_SaveRegionClick()
@@ -146,7 +146,7 @@ void TForm1::Button_LoadRegionClick()
     LoadCrackPaths(CrackPaths, name);
     RedrawVectorLayer();
     BuildRegions();
-    showRegionPreview(this);
+    ShowRegionPreview();
 }
 
 void TForm1::Button_savemosaicpicClick()

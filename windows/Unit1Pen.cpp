@@ -171,8 +171,9 @@ void TForm1::PaintBox1MouseDown(TMouseButton, TShiftState Shift, float X, float 
             Panning = true;
             MouseDownPos = here;
         } else if (IsPenMode(MouseMode)) {
-            // The painting of finished lines holds none here, so only the
-            // working line's own control points can be picked.
+            // A line of the painting near the pointer takes nothing from the
+            // pen; only the working line's own control points are picked.
+            Painting->FindLine(here, 20.0f);
             const int32_t c = line.findCtrlPoint(here, 20.0f);
             if (c >= 0) {
                 line.DraggingCPID = c;
@@ -243,6 +244,8 @@ void TForm1::PaintBox1MouseMove(TShiftState Shift, float X, float Y)
                 preview.cpcount = 2;
             preview.AddCtrlPoint(p, 0);
         }
+    } else if (MouseMode == mmLinePicker) {
+        Painting->HighlightLP = Painting->FindCtrlPoint(TPointF(X, Y), 20.0f);
     } else if (MouseMode == mmMag) {
         // The magnifier's mark follows the pointer.
         line.data.CP[0].Pos = TPointF(X, Y);

@@ -416,10 +416,14 @@ void LoadSourcePicture(const QString &FileName)
     QImage picture = ReadPhotoFile(FileName, &error, &warning);
     if (picture.isNull())
         throw Exception(error);
+    ShowSourcePicture(std::move(picture));
+    if (!warning.isEmpty())
+        Dialogs().ShowWarning(warning);
+}
 
-    // The old picture goes before the preview is made, so two full-size
-    // pictures are held only for the moment of the swap.
-    BmpSrcOrg = std::move(picture);
+void ShowSourcePicture(QImage Picture)
+{
+    BmpSrcOrg = std::move(Picture);
     if (Form1) {
         Form1->Image_orgsrc->Bitmap = BmpSrcOrg;
         Form1->Image_orgsrc->update();
@@ -428,16 +432,17 @@ void LoadSourcePicture(const QString &FileName)
         BmpSrcReady.fill(0xFFFFFFFFu);
     if (fmaincrop) {
         TCropImage *img = fmaincrop->Img_maincrop;
-        ResampleForPreview(BmpSrcOrg, BmpCropSrc, int32_t(Trunc(double(img->width()) * ScreenScale)),
-                           int32_t(Trunc(double(img->height()) * ScreenScale)));
+        if (BmpSrcOrg.isNull())
+            BmpCropSrc = QImage();
+        else
+            ResampleForPreview(BmpSrcOrg, BmpCropSrc, int32_t(Trunc(double(img->width()) * ScreenScale)),
+                               int32_t(Trunc(double(img->height()) * ScreenScale)));
         img->Bitmap = BmpCropSrc;
         img->update();
         fmaincrop->lb_miSize->setText(QStringLiteral("Picture Size %1x%2 Pixels").arg(BmpSrcOrg.width()).arg(BmpSrcOrg.height()));
     }
     InitCropFrame(0.999f);
     UpdateCropFrame();
-    if (!warning.isEmpty())
-        Dialogs().ShowWarning(warning);
 }
 
 void ResampleForPreview(const QImage &Src, QImage &Dst, int32_t W, int32_t H)

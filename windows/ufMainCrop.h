@@ -109,6 +109,8 @@ private:
 // missing file does nothing; a file the codecs cannot read raises an
 // Exception before anything has changed.
 void LoadSourcePicture(const QString &FileName);
+// BmpSrcOrg := Picture (empty for none), with the previews and the crop frame.
+void ShowSourcePicture(QImage Picture);
 // Dst := Src scaled to fit W x H pixels (enlarged when smaller).
 void ResampleForPreview(const QImage &Src, QImage &Dst, int32_t W, int32_t H);
 void InitCropFrame(float f);

@@ -155,10 +155,8 @@ TFnewproject::TFnewproject(QWidget *parent) : QWidget(parent)
 void TFnewproject::showEvent(QShowEvent *event)
 {
     // Centred on the owner each time the opener shows it.
-    if (!event->spontaneous() && parentWidget()) {
-        const QRect r = parentWidget()->frameGeometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (!event->spontaneous())
+        CentreOnOwner(this);
     QWidget::showEvent(event);
 }
 

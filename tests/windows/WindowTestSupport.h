@@ -44,6 +44,18 @@ inline void ShowMainWindow()
     QVERIFY(ProjectOpen);
 }
 
+inline bool IsDarkPixel(QRgb c) { return qAlpha(c) == 255 && qRed(c) < 128 && qGreen(c) < 128 && qBlue(c) < 128; }
+
+// Some dark pixel inside [x0, x1) x [y0, y1) of a bitmap.
+inline bool HasDarkPixel(const QImage &img, int x0, int x1, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (img.valid(x, y) && IsDarkPixel(img.pixel(x, y)))
+                return true;
+    return false;
+}
+
 // Keeps a picture where QUORVANI_SCREENSHOTS names a folder; nothing otherwise.
 inline void SaveScreenshot(const QImage &shot, const QString &file)
 {

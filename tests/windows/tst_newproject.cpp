@@ -25,18 +25,6 @@ QString screenPPI(const QString &number) { return QStringLiteral("Display res: "
 
 QString dp() { return QLocale::system().decimalPoint(); }
 
-bool isDark(QRgb c) { return qAlpha(c) == 255 && qRed(c) < 128 && qGreen(c) < 128 && qBlue(c) < 128; }
-
-// Some label pixel inside [x0, x1) x [y0, y1) of a ruler bitmap.
-bool hasDarkPixel(const QImage &img, int x0, int x1, int y0, int y1)
-{
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (isDark(img.pixel(x, y)))
-                return true;
-    return false;
-}
-
 void createProject(const QString &name, int w, int h, double ppi)
 {
     Fnewproject->Edit_name->setText(name);
@@ -159,8 +147,8 @@ private slots:
         QCOMPARE(Form1->Image_rulerx->Bitmap.size(), QSize(3000, 20));
         QCOMPARE(Form1->Image_rulery->Bitmap.size(), QSize(20, 1500));
         // Labels up to 3000 across and 1500 down.
-        QVERIFY(hasDarkPixel(Form1->Image_rulerx->Bitmap, 2960, 3000, 0, 20));
-        QVERIFY(hasDarkPixel(Form1->Image_rulery->Bitmap, 0, 20, 1460, 1500));
+        QVERIFY(HasDarkPixel(Form1->Image_rulerx->Bitmap, 2960, 3000, 0, 20));
+        QVERIFY(HasDarkPixel(Form1->Image_rulery->Bitmap, 0, 20, 1460, 1500));
         QCOMPARE(BmpMosaic.size(), QSize(3000, 1500));
 
         // Only the four border paths, drawn into the vector layer.

@@ -7,11 +7,13 @@
 #include "ufmosaicrender.h"
 
 #include "ooDataBridge.h"
+#include "ooImageFunc2026.h"
 #include "ooPatternMatching2026.h"
 #include "ooPhotoLib.h"
 #include "ooRegionTrace.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <cstring>
+#include <random>
 
 namespace {
 // One colour per photo; the source picture's cells use them in another order.
@@ -50,6 +53,13 @@ bool allPixels(const QImage &img, QRgb c)
             if (img.pixel(x, y) != c)
                 return false;
     return true;
+}
+
+// Lets the layers repaint before a grab.
+void RedrawForScreenshot()
+{
+    Form1->RedrawVectorLayer();
+    QCoreApplication::processEvents();
 }
 
 // Answers the next file dialog with files.
@@ -308,6 +318,71 @@ private slots:
         QVERIFY(TestDialogs().Messages[0].contains(QStringLiteral("first 1001")));
         QCOMPARE(FormMosaicRender->ProgressBar_savephotolib->maximum(), 1001);
         QCOMPARE(FormMosaicRender->ListBox_imglib->count(), 1003);
+    }
+
+    // A picture of a photo mosaic from photos on disk, for the documentation:
+    // QUORVANI_PHOTO_DIR names a folder of photos (searched below it too),
+    // QUORVANI_PHOTO_SOURCE the picture to render, QUORVANI_SCREENSHOTS where
+    // the pictures go. Skipped unless all three are given.
+    void photoMosaicOfRealPhotos()
+    {
+        const QString photoDir = qEnvironmentVariable("QUORVANI_PHOTO_DIR");
+        const QString sourceFile = qEnvironmentVariable("QUORVANI_PHOTO_SOURCE");
+        if (photoDir.isEmpty() || sourceFile.isEmpty() || qEnvironmentVariableIsEmpty("QUORVANI_SCREENSHOTS"))
+            QSKIP("no photos named");
+        QStringList library;
+        QDirIterator it(photoDir, {QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (QFileInfo(file).canonicalFilePath() != QFileInfo(sourceFile).canonicalFilePath())
+                library << file;
+        }
+        library.sort();
+        QVERIFY(library.size() > 3);
+
+        NewProject(QStringLiteral("photos"), 1000, 750, DrawingPPI);
+        Form1->SetupLayers();
+        QImage source(sourceFile);
+        QVERIFY(!source.isNull());
+        CropResizeBitmap(source.convertToFormat(QImage::Format_ARGB32), source, 1000, 750);
+        BmpSrcReady = source;
+        Form1->Image_Ref->Bitmap = source;
+        // Lines across the picture at many angles cut it into pieces of all sizes.
+        std::mt19937 rng(11);
+        auto edgePoint = [&](int side) {
+            const float t = float(rng() % 1000) / 1000.0f;
+            switch (side) {
+            case 0: return TPointF(1000 * t, 0);
+            case 1: return TPointF(1000, 750 * t);
+            case 2: return TPointF(1000 * t, 750);
+            default: return TPointF(0, 750 * t);
+            }
+        };
+        for (int i = 0; i < 26; ++i) {
+            const int a = int(rng() % 4);
+            drawLine({edgePoint(a), edgePoint((a + 1 + int(rng() % 3)) % 4)});
+        }
+        Form1->Button_regionbuild->click();
+        QVERIFY(Regions.CT > 20);
+
+        answerFiles(library);
+        FormMosaicRender->Button_addphotosClick();
+        FormMosaicRender->Button_savephotolibClick();
+        QCOMPARE(ImageLib.ct, int(library.size()));
+        Form1->Button_mrender->click();
+        FormMosaicRender->NumberBox_adjlevel->setValue(0.5);
+        FormMosaicRender->CheckBox_transbg->setChecked(false);
+        FormMosaicRender->Button1Click();
+        FormMosaicRender->NumberBox_Idstart->setValue(0);
+        FormMosaicRender->Button2Click();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        Form1->TrackBar_mosaicop->SetValue(100);
+        Form1->TrackBar_refOp->SetValue(0);
+        RedrawForScreenshot();
+        SaveScreenshot(BmpMosaic, QStringLiteral("photo-mosaic.jpg"));
+        SaveScreenshot(Form1->grab().toImage(), QStringLiteral("photo-mosaic-main-window.jpg"));
+        SaveScreenshot(FormMosaicRender, QStringLiteral("photo-mosaic-window.png"));
     }
 
     void cleanupTestCase() { DestroyAllWindows(); }

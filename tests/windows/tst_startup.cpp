@@ -38,17 +38,6 @@ namespace {
 constexpr QRgb Black = 0xFF000000u;
 constexpr QRgb Green = 0xFF00FF00u;
 
-bool isDark(QRgb c) { return qAlpha(c) == 255 && qRed(c) < 128 && qGreen(c) < 128 && qBlue(c) < 128; }
-
-// Some text pixel inside [x0, x1) x [y0, y1) of a ruler bitmap.
-bool hasDarkPixel(const QImage &img, int x0, int x1, int y0, int y1)
-{
-    for (int y = std::max(y0, 0); y < std::min(y1, img.height()); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, img.width()); ++x)
-            if (isDark(img.pixel(x, y)))
-                return true;
-    return false;
-}
 
 // The layer stack as it shows at one point (over its own background).
 QRgb composedAt(TForm1 *f, int x, int y)
@@ -226,11 +215,11 @@ private slots:
         for (int i = 1; i <= 20; ++i) {
             QCOMPARE(rx.pixel(i * 100 - 9, 0), 0xFFFFFFFFu);
             QCOMPARE(ry.pixel(0, i * 100 - 9), 0xFFFFFFFFu);
-            QVERIFY2(hasDarkPixel(rx, i * 100 - 15, i * 100, 1, 18), qPrintable(QString::number(i)));
-            QVERIFY2(hasDarkPixel(ry, 0, 20, i * 100 - 9, i * 100), qPrintable(QString::number(i)));
+            QVERIFY2(HasDarkPixel(rx, i * 100 - 15, i * 100, 1, 18), qPrintable(QString::number(i)));
+            QVERIFY2(HasDarkPixel(ry, 0, 20, i * 100 - 9, i * 100), qPrintable(QString::number(i)));
         }
         QCOMPARE(rx.pixel(0, 5), Black);  // the tick at 0
-        QVERIFY(!hasDarkPixel(rx, 1, 40, 0, 20));
+        QVERIFY(!HasDarkPixel(rx, 1, 40, 0, 20));
         QCOMPARE(rx.pixel(5, 5), Green);
     }
 
