@@ -90,18 +90,22 @@ void SearchFast(benchmark::State &state, TMatchKernel kernel)
 
 void BM_SearchRegion_Avx2(benchmark::State &state) { SearchFast(state, TMatchKernel::Avx2); }
 void BM_SearchRegion_Sse2(benchmark::State &state) { SearchFast(state, TMatchKernel::Sse2); }
-BENCHMARK(BM_SearchRegion_Avx2)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchRegion_Sse2)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time is the whole process's: the work of all threads together.
+BENCHMARK(BM_SearchRegion_Avx2)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SearchRegion_Sse2)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Prints the runs as usual and keeps the medians (or single runs) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> realTime;
+    std::map<std::string, double> cpuTime;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (!r.error_occurred && (r.aggregate_name.empty() || r.aggregate_name == "median"))
+            if (!r.error_occurred && (r.aggregate_name.empty() || r.aggregate_name == "median")) {
                 realTime[r.run_name.str()] = r.GetAdjustedRealTime();
+                cpuTime[r.run_name.str()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -115,8 +119,9 @@ int main(int argc, char **argv)
         const auto plain = reporter.realTime.find("BM_SearchRegion_PlainLoop/iterations:1/real_time");
         if (plain != reporter.realTime.end())
             for (const auto &[name, t] : reporter.realTime)
-                if (name != plain->first && t > 0)
-                    std::printf("plain loop / %s: %.1fx\n", name.c_str(), plain->second / t);
+                if (name != plain->first && t > 0 && reporter.cpuTime[name] > 0)
+                    std::printf("plain loop / %s: %.1fx in real time, %.1fx in CPU time of all threads\n",
+                                name.c_str(), plain->second / t, reporter.cpuTime[plain->first] / reporter.cpuTime[name]);
         const TPhotoMatch &r = TheScene().reference;
         std::printf("winner: item %d, rotation %d, DiffAvg %d (all fast forms checked equal first)\n", r.Item,
                     r.Rotation, r.Match.DiffAvg);

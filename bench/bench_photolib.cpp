@@ -70,7 +70,7 @@ void BM_BuildLibrary(benchmark::State &state)
                                                             benchmark::Counter::kInvert);
     state.SetItemsProcessed(int64_t(state.iterations()) * PhotoCount);
 }
-BENCHMARK(BM_BuildLibrary)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildLibrary)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 struct Grid {
     std::unique_ptr<Timagelib2026> lib = std::make_unique<Timagelib2026>();
@@ -122,7 +122,7 @@ void BM_RenderAll100Regions(benchmark::State &state)
     }
     state.counters["regions"] = Regions.CT;
 }
-BENCHMARK(BM_RenderAll100Regions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderAll100Regions)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

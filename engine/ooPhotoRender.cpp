@@ -133,6 +133,17 @@ void PrepareBrick(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, con
         Memo->Append(QStringLiteral("pxcount %1").arg(BrickMaskPixelCount(Brick)));
 }
 
+TRGBdiff PhotoAdjustment(const TRGBdiff &Diff, float AdjLevel)
+{
+    TRGBdiff a;
+    if (!(AdjLevel >= 0.01f))
+        return a;
+    a.rd = int32_t(Trunc(Diff.rd * double(AdjLevel)));
+    a.gd = int32_t(Trunc(Diff.gd * double(AdjLevel)));
+    a.bd = int32_t(Trunc(Diff.bd * double(AdjLevel)));
+    return a;
+}
+
 TBrickPhoto MakeBrickPhoto(const Tbrick &Brick, const Timagelib2026 &Lib, const QStringList &Photos, float AdjLevel,
                            int Threads)
 {
@@ -164,9 +175,10 @@ TBrickPhoto MakeBrickPhoto(const Tbrick &Brick, const Timagelib2026 &Lib, const 
     CropResizeBitmap(photo, photo, S, S);
     if (photo.isNull())
         throw Exception(QStringLiteral("A picture of %1 × %1 pixels for the photo render could not be created.").arg(S));
-    if (AdjLevel >= 0.01f)
-        AdjustBitmapRGB(photo, int32_t(Trunc(out.Diff.rd * double(AdjLevel))),
-                        int32_t(Trunc(out.Diff.gd * double(AdjLevel))), int32_t(Trunc(out.Diff.bd * double(AdjLevel))));
+    if (AdjLevel >= 0.01f) {
+        const TRGBdiff a = PhotoAdjustment(out.Diff, AdjLevel);
+        AdjustBitmapRGB(photo, a.rd, a.gd, a.bd);
+    }
 
     const QPainterPath base = Brick.pd_mask.translated(-R * 0.5, -R * 0.5);
     const QPainterPath O0 = base.translated(S * 0.5, S * 0.5);

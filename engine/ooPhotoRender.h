@@ -27,6 +27,10 @@ void PrepareBrick(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, con
 bool RenderBrick(QImage &Target, const Tbrick &Brick, const Timagelib2026 &Lib, const QStringList &Photos,
                  float AdjLevel, int Threads = 0);
 
+// The colour change of the photo: Diff x AdjLevel truncated toward zero, or
+// nothing below a level of 0.01.
+TRGBdiff PhotoAdjustment(const TRGBdiff &Diff, float AdjLevel);
+
 // The photo square of a winner, before it is drawn: exposed for tests.
 struct TBrickPhoto {
     QImage Photo;      // S x S, transparent outside the outline
