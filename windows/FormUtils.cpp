@@ -70,10 +70,8 @@ void ShowForm(QWidget *form)
 
 void CentreOnOwner(QWidget *form)
 {
-    if (!form || !form->parentWidget())
-        return;
-    const QRect r = form->parentWidget()->frameGeometry();
-    form->move(r.center() - QPoint(form->width() / 2, form->height() / 2));
+    if (form)
+        CentreOnOwner(form, form->parentWidget());
 }
 
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, bool bold)

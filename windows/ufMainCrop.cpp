@@ -274,10 +274,7 @@ void Tfmaincrop::resizeEvent(QResizeEvent *event)
 void Tfmaincrop::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        if (parentWidget()) {
-            const QRect r = parentWidget()->frameGeometry();
-            move(r.center() - QPoint(width() / 2, height() / 2));
-        }
+        CentreOnOwner(this);
         // A frame made for another project size does not have this one's aspect.
         if (!BmpCropSrc.isNull() && (FrameFitW != Prjcfg.WidthPx || FrameFitH != Prjcfg.HeightPx)) {
             InitCropFrame(0.999f);

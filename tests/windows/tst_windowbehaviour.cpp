@@ -8,7 +8,11 @@
 #include "PictureFile.h"
 #include "UFregionPreview.h"
 #include "Unit1.h"
+#include "UFloadplt.h"
 #include "ufMag.h"
+#include "ufimglib.h"
+#include "ufmosaicrender.h"
+#include "uftilemosaicrender.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
 #include "ufOption.h"
@@ -85,6 +89,8 @@ private slots:
         QTest::newRow("display options") << "formoption";
         QTest::newRow("image loader") << "fmaincrop";
         QTest::newRow("new project") << "Fnewproject";
+        QTest::newRow("tile mosaic") << "FormTMRender";
+        QTest::newRow("photo mosaic") << "FormMosaicRender";
     }
 
     void sideWindowsAreOwnedAndCentred()
@@ -98,6 +104,8 @@ private slots:
             {"formoption", {formoption, [] { Form1->Button_option->click(); }}},
             {"fmaincrop", {fmaincrop, [] { Form1->bt_loadImageRef->click(); }}},
             {"Fnewproject", {Fnewproject, [] { Form1->BT_NewPrj->click(); }}},
+            {"FormTMRender", {FormTMRender, [] { Form1->ButtonTilemosaic->click(); }}},
+            {"FormMosaicRender", {FormMosaicRender, [] { Form1->Button_mrender->click(); }}},
         };
         auto [form, open] = openers.value(window);
         open();
@@ -117,6 +125,18 @@ private slots:
         if (form != fmaincrop && form != Fnewproject)  // these two are centred at every show
             QCOMPARE(form->pos(), moved);
         form->hide();
+    }
+
+    void windowsThatNoCommandShowsAreOwnedToo()
+    {
+        // The plot import (owned from its creation) and the library builder
+        // (through the handler that no button calls).
+        Form1->Button_imglibClick();
+        for (QWidget *form : {static_cast<QWidget *>(Floadplt), static_cast<QWidget *>(FormImglib)}) {
+            QCOMPARE(form->parentWidget(), static_cast<QWidget *>(Form1));
+            QCOMPARE(form->windowType(), Qt::Tool);
+        }
+        FormImglib->hide();
     }
 
     void regionPreviewShowsTheWholePicture()
