@@ -187,6 +187,11 @@ void SaveCells(const QString &FileName)
 
 void LoadCells(const QString &FileName)
 {
+    LoadCells(CellPlan, FileName);
+}
+
+void LoadCells(Ttilemosaic_IR_2026 &Plan, const QString &FileName)
+{
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         RefuseCells(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
@@ -195,7 +200,7 @@ void LoadCells(const QString &FileName)
     if (f.error() != QFileDevice::NoError)
         RefuseCells(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
     try {
-        CellsFromBytes(CellPlan, bytes);
+        CellsFromBytes(Plan, bytes);
     } catch (const Exception &e) {
         RefuseCells(QStringLiteral("\"%1\" is not a usable cell plan. %2").arg(FileName, e.Message()));
     }

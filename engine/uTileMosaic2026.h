@@ -125,6 +125,8 @@ void ResetCellTiles();
 // the plan exactly as it was, a failed save leaves the old file.
 void SaveCells(const QString &FileName);
 void LoadCells(const QString &FileName);
+// The same into Plan, e.g. a scratch plan read before anything is replaced.
+void LoadCells(Ttilemosaic_IR_2026 &Plan, const QString &FileName);
 // The same byte image in memory. CellsFromBytes throws Exception and changes
 // Plan only when it accepts the whole image.
 QByteArray CellsToBytes(const Ttilemosaic_IR_2026 &Plan);

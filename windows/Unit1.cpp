@@ -466,6 +466,7 @@ void TForm1::FormShow()
     NewProject(QStringLiteral("untitled"), 2000, 2000, DrawingPPI);
     SetupLayers();
     RedrawVectorLayer();
+    MarkProjectSaved();
     // A library that cannot be loaded is reported; the start-up goes on.
     if (FormTMRender)
         RunGuarded([] { FormTMRender->FillTileLibList(); });
@@ -636,6 +637,14 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Unsaved changes are offered for saving first; a cancelled question or
+    // save keeps the program open.
+    bool drop = false;
+    RunGuarded([&, this] { drop = CanDropProject(); });
+    if (!drop) {
+        event->ignore();
+        return;
+    }
     // The program ends with its main window, whatever other windows are open.
     event->accept();
     QCoreApplication::quit();

@@ -56,6 +56,8 @@ struct TLayerPictures {
 // Throws Exception when the platform cannot allocate one of them.
 TLayerPictures MakeLayerPictures(int W, int H);
 
+struct TProjectLoad;
+
 // Module state of the main window.
 extern float ViewScale;
 extern TmouseMode MouseMode;
@@ -194,6 +196,32 @@ public:
     void BT_LoadClick();
     void BT_SaveClick();
 
+    // ---- The project folder (Unit1Project.cpp) ----
+    // Writes the five files into ProjectPath, each replaced only by a complete
+    // new one; the first that fails throws, naming the file. False, and nothing
+    // written, when ProjectPath is not an existing folder.
+    bool SaveProject();
+    void SavePrjcfg(const QString &FileName);
+    void SaveSourcePictures();
+    void SaveVectorFile(const QString &FileName);
+    void SaveCellPlanFile(const QString &FileName);
+    // Reads and checks every file of ProjectPath, then replaces the open
+    // project; a refused folder throws and changes nothing. Returns a note to
+    // show when the project opened without a picture, else an empty text.
+    QString LoadProject();
+    void LoadPrjcfg(const QString &FileName, TProjectLoad &Load);
+    void LoadSourcePictures(TProjectLoad &Load);
+    void LoadVectorFile(const QString &FileName, TProjectLoad &Load);
+    void LoadCellPlanFile(const QString &FileName, TProjectLoad &Load);
+    void UseLoadedProject(TProjectLoad &Load);
+    // The Save command after its folder chooser; false when cancelled or not saved.
+    bool ChooseFolderAndSave();
+    // Asks to save the changes since the last save, load or new project, if
+    // any. True when the open project may be dropped now.
+    bool CanDropProject();
+    // The open project counts as saved from here on.
+    void MarkProjectSaved();
+    bool ProjectHasChanges() const;
     // Shows the region preview over this window with the regions drawn.
     void ShowRegionPreview();
     void bt_loadImageRefClick();
@@ -216,6 +244,7 @@ private:
     void wireHandlers();
 
     QPointF m_viewportPos;
+    QByteArray m_savedState;  // the fingerprint of the project as last saved or opened
 };
 
 // ---- Pen tools and line commits (Unit1Pen.cpp, Unit1Commit.cpp) ----

@@ -3,17 +3,66 @@
 
 #include "DialogSeam.h"
 #include "FormUtils.h"
+#include "PictureFile.h"
+#include "UFregionPreview.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
 #include "ufimglib.h"
 #include "ufmosaicrender.h"
 #include "uftilemosaicrender.h"
 
+#include "OOBasic2026.h"
 #include "OODrawing.h"
+#include "PhotoFile.h"
+#include "PlatformException.h"
+#include "Uoosobel.h"
+#include "ooDataBridge.h"
+#include "ooGlassCrack.h"
 #include "uTileMosaic2026.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <algorithm>
+#include <memory>
+
+namespace {
+const QString PrjcfgFile = QStringLiteral("Prjcfg.dat");
+const QString OrgPictureFile = QStringLiteral("mainsource_org.png");
+const QString ReadyPictureFile = QStringLiteral("mainsource_Ready.png");
+const QString VectorFile = QStringLiteral("vector.VLdata");
+const QString CellPlanFile = QStringLiteral("cellplan.Celldata");
+
+QString InProject(const QString &Name) { return QDir(ProjectPath).filePath(Name); }
+
+bool IsFile(const QString &FileName) { return QFileInfo(FileName).isFile(); }
+
+// A picture of the folder; a damaged one is refused like an unreadable one,
+// since a load cannot stop halfway to warn.
+QImage ReadProjectPicture(const QString &FileName)
+{
+    QString error;
+    QImage picture = ReadPhotoFile(FileName, &error);
+    if (picture.isNull())
+        throw Exception(error);
+    return picture;
+}
+}  // namespace
+
+// What a load has read and checked, before it replaces the open project.
+struct TProjectLoad {
+    Tprjcfg Cfg;
+    TLayerPictures Layers;
+    QImage Org;    // empty when the folder has none
+    QImage Ready;  // empty when the folder has none
+    QImage Edge;   // the edges of Ready
+    std::unique_ptr<TCrackPathGroup> Paths = std::make_unique<TCrackPathGroup>();
+    std::unique_ptr<Ttilemosaic_IR_2026> Cells = std::make_unique<Ttilemosaic_IR_2026>();
+    QStringList Missing;  // pictures the folder lacks
+};
 
 void TForm1::BT_NewPrjClick()
 {
@@ -21,8 +70,236 @@ void TForm1::BT_NewPrjClick()
     Fnewproject->SpinBox_PPI->setValue(double(DrawingPPI));
     ShowChildOf(Fnewproject, this);
 }
-void TForm1::BT_LoadClick() {}
-void TForm1::BT_SaveClick() {}
+
+void TForm1::BT_LoadClick()
+{
+    if (!CanDropProject())
+        return;
+    const QString folder = Dialogs().ChooseFolder(this, QStringLiteral("Select document folder"), ProjectsFolder);
+    if (folder.isEmpty())
+        return;
+    ProjectPath = folder;
+    const QString note = LoadProject();
+    if (!note.isEmpty())
+        Dialogs().ShowMessage(note);
+}
+
+void TForm1::BT_SaveClick()
+{
+    ChooseFolderAndSave();
+}
+
+bool TForm1::ChooseFolderAndSave()
+{
+    const QString folder = Dialogs().ChooseFolder(this, QStringLiteral("Select document folder"), RootFolder);
+    if (folder.isEmpty())
+        return false;
+    ProjectPath = folder;
+    return SaveProject();
+}
+
+// ---- Saving ----
+
+bool TForm1::SaveProject()
+{
+    if (!QFileInfo(ProjectPath).isDir())
+        return false;
+    SavePrjcfg(InProject(PrjcfgFile));
+    SaveSourcePictures();
+    SaveVectorFile(InProject(VectorFile));
+    SaveCellPlanFile(InProject(CellPlanFile));
+    MarkProjectSaved();
+    return true;
+}
+
+void TForm1::SavePrjcfg(const QString &FileName)
+{
+    WritePrjcfgFile(Prjcfg, FileName);
+}
+
+void TForm1::SaveSourcePictures()
+{
+    // A project without a picture has no file for it: an older file of that
+    // name would come back with the wrong project at the next load.
+    const auto save = [](const QImage &Bmp, const QString &FileName) {
+        if (!Bmp.isNull()) {
+            SavePictureByExtension(Bmp, FileName);
+            return;
+        }
+        QFile old(FileName);
+        if (old.exists() && !old.remove())
+            throw Exception(QStringLiteral("The old picture \"%1\" cannot be removed: %2").arg(FileName, old.errorString()));
+    };
+    save(BmpSrcOrg, InProject(OrgPictureFile));
+    save(BmpSrcReady, InProject(ReadyPictureFile));
+}
+
+void TForm1::SaveVectorFile(const QString &FileName)
+{
+    SaveCrackPaths(CrackPaths, FileName);
+}
+
+void TForm1::SaveCellPlanFile(const QString &FileName)
+{
+    SaveCells(FileName);
+}
+
+// ---- Loading: everything is read and checked first, then it replaces the open project ----
+
+QString TForm1::LoadProject()
+{
+    TProjectLoad load;
+    try {
+        LoadPrjcfg(InProject(PrjcfgFile), load);
+        LoadSourcePictures(load);
+        LoadVectorFile(InProject(VectorFile), load);
+        LoadCellPlanFile(InProject(CellPlanFile), load);
+    } catch (const TVectorFileError &e) {
+        throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.message));
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.Message()));
+    }
+    UseLoadedProject(load);
+    if (load.Missing.isEmpty())
+        return QString();
+    QString note = QStringLiteral("The project opened without %1.").arg(load.Missing.join(QStringLiteral(" and ")));
+    if (BmpSrcReady.isNull())
+        note += QStringLiteral(" The reference and edge layers are empty until a picture is loaded and cropped.");
+    return note;
+}
+
+void TForm1::LoadPrjcfg(const QString &FileName, TProjectLoad &Load)
+{
+    if (!IsFile(FileName))
+        throw Exception(QStringLiteral("The folder holds no project: \"%1\" is missing.").arg(PrjcfgFile));
+    Load.Cfg = ReadPrjcfgFile(FileName);
+    // Made now, so that a size the platform cannot hold stops the load here.
+    Load.Layers = MakeLayerPictures(Load.Cfg.WidthPx, Load.Cfg.HeightPx);
+}
+
+void TForm1::LoadSourcePictures(TProjectLoad &Load)
+{
+    const QString org = InProject(OrgPictureFile);
+    if (IsFile(org))
+        Load.Org = ReadProjectPicture(org);
+    else
+        Load.Missing.append(QStringLiteral("its source picture \"%1\"").arg(OrgPictureFile));
+
+    const QString ready = InProject(ReadyPictureFile);
+    if (!IsFile(ready)) {
+        Load.Missing.append(QStringLiteral("its cropped picture \"%1\"").arg(ReadyPictureFile));
+        return;
+    }
+    Load.Ready = ReadProjectPicture(ready);
+    Load.Edge = NewFilledPicture(Load.Ready.width(), Load.Ready.height(), 0x01010101u, "edge picture");
+    SobelEdges(Load.Ready, Load.Edge, 100);
+}
+
+void TForm1::LoadVectorFile(const QString &FileName, TProjectLoad &Load)
+{
+    if (!IsFile(FileName))
+        throw Exception(QStringLiteral("Its vector drawing \"%1\" is missing.").arg(VectorFile));
+    LoadCrackPaths(*Load.Paths, FileName);
+}
+
+void TForm1::LoadCellPlanFile(const QString &FileName, TProjectLoad &Load)
+{
+    if (!IsFile(FileName))
+        throw Exception(QStringLiteral("Its cell plan \"%1\" is missing.").arg(CellPlanFile));
+    LoadCells(*Load.Cells, FileName);
+}
+
+void TForm1::UseLoadedProject(TProjectLoad &Load)
+{
+    ProjectOpen = false;
+    Prjcfg = Load.Cfg;
+    ResetCrackPaths();
+    InstallLayerPictures(std::move(Load.Layers));
+
+    BmpSrcReady = QImage();  // replaced below; not worth clearing first
+    ShowSourcePicture(std::move(Load.Org));
+    BmpSrcReady = std::move(Load.Ready);
+    if (!BmpSrcReady.isNull()) {
+        const float w = float(BmpSrcReady.width()) / ScreenScale;
+        const float h = float(BmpSrcReady.height()) / ScreenScale;
+        Image_Ref->SetUnitSize(w, h);
+        Image_Ref->Bitmap = BmpSrcReady;
+        Image_Edge->SetUnitSize(w, h);
+        Image_Edge->Bitmap = std::move(Load.Edge);
+        Image_Ref->update();
+        Image_Edge->update();
+    }
+
+    const int32_t paths = std::clamp<int32_t>(Load.Paths->ct, 0, MaxCrackPaths);
+    std::copy(Load.Paths->cp, Load.Paths->cp + paths, CrackPaths.cp);
+    CrackPaths.ct = paths;
+    BuildRegions();
+    RedrawVectorLayer();
+    ShowRegionPreview();
+
+    const int32_t cells = std::clamp<int32_t>(Load.Cells->ct, 0, CellPlanCapacity);
+    std::copy(Load.Cells->Cells, Load.Cells->Cells + cells, CellPlan.Cells);
+    CellPlan.ct = cells;
+    DrawTileMosaic(Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
+    Image_mosaic->update();
+
+    ProjectOpen = true;
+    MarkProjectSaved();
+    update();
+}
+
+// ---- Unsaved changes ----
+
+namespace {
+// Everything a save writes: the configuration, the drawing and the cells as
+// their file bytes, and the two pictures by their keys, which change with
+// every change of the picture.
+QByteArray ProjectFingerprint()
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(PrjcfgToBytes(Prjcfg));
+    try {
+        h.addData(CrackPathsToBytes(CrackPaths));
+    } catch (const TVectorFileError &) {
+        // A drawing that cannot be written counts as changed.
+        return QByteArray("unwritable drawing");
+    }
+    const int32_t cells = std::clamp<int32_t>(CellPlan.ct, 0, CellPlanCapacity);
+    h.addData(QByteArrayView(reinterpret_cast<const char *>(&cells), qsizetype(sizeof(cells))));
+    h.addData(QByteArrayView(reinterpret_cast<const char *>(CellPlan.Cells), qsizetype(sizeof(TSimpleCell)) * cells));
+    const qint64 keys[] = {BmpSrcOrg.cacheKey(), BmpSrcReady.cacheKey()};
+    h.addData(QByteArrayView(reinterpret_cast<const char *>(keys), qsizetype(sizeof(keys))));
+    return h.result();
+}
+}  // namespace
+
+void TForm1::MarkProjectSaved()
+{
+    m_savedState = ProjectFingerprint();
+}
+
+bool TForm1::ProjectHasChanges() const
+{
+    return ProjectOpen && ProjectFingerprint() != m_savedState;
+}
+
+bool TForm1::CanDropProject()
+{
+    if (!ProjectHasChanges())
+        return true;
+    switch (Dialogs().AskSaveChanges(QStringLiteral("The project has changes that are not saved. Save them first?"))) {
+    case TSaveChoice::Save:
+        return ChooseFolderAndSave();
+    case TSaveChoice::Discard:
+        return true;
+    case TSaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+// ---- Other commands ----
+
 void TForm1::bt_loadImageRefClick()
 {
     if (!ProjectOpen) {

@@ -177,11 +177,14 @@ void TFnewproject::Button2Click()
         Dialogs().ShowMessage(QStringLiteral("The resolution must be more than 0 pixels per inch."));
         return;
     }
+    if (!Form1->CanDropProject())
+        return;
 
     NewProject(name, width, height, ppi);
     Form1->SetupLayers();
     Form1->RedrawVectorLayer();
     ClearCells();
+    Form1->MarkProjectSaved();  // nothing of the new project is unsaved yet
 
     fmaincrop->lb_prjsize->setText(ProjectSizeText(Prjcfg.WidthPx, Prjcfg.HeightPx));
     ShowChildOf(fmaincrop, Form1);

@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "PlatformException.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,12 +37,6 @@ bool SameData(const ToolineData &a, const ToolineData &b)
             return false;
     }
     return true;
-}
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void WriteBytes(const QString &path, const QByteArray &bytes)

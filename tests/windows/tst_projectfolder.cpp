@@ -1,0 +1,531 @@
+// The project folder: "Save" and "Load" of the main window, broken folders,
+// a folder that cannot be written, and the question about unsaved changes.
+#include "WindowTestSupport.h"
+
+#include "CellBuilders.h"
+#include "TestFiles.h"
+
+#include "UFregionPreview.h"
+#include "Unit1.h"
+#include "ufMainCrop.h"
+#include "ufNewProject.h"
+
+#include "OOBasic2026.h"
+#include "OODrawing.h"
+#include "ooDataBridge.h"
+#include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
+#include "uTileMosaic2026.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <functional>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+const QStringList ProjectFiles = {QStringLiteral("Prjcfg.dat"), QStringLiteral("mainsource_org.png"),
+                                  QStringLiteral("mainsource_Ready.png"), QStringLiteral("vector.VLdata"),
+                                  QStringLiteral("cellplan.Celldata")};
+
+QString inDocuments(const QString &name) { return QDir(TestDocuments().path()).filePath(name); }
+
+// A fresh, empty folder under the test documents folder.
+QString newFolder(const QString &name)
+{
+    const QString path = inDocuments(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    for (const QString &name : ProjectFiles)
+        QVERIFY(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
+}
+
+// A picture with colour everywhere and a dark block for the edge filter.
+QImage sourcePicture()
+{
+    QImage img(640, 480, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgba(x / 3, y / 2, 90, 255));
+    for (int y = 150; y < 330; ++y)
+        for (int x = 200; x < 440; ++x)
+            img.setPixel(x, y, qRgba(10, 10, 10, 255));
+    return img;
+}
+
+TSimpleCell squareCell(float cx, float cy, float half, TAlphaColor colour, int32_t region)
+{
+    TSimpleCell c = SquareCell(cx, cy, half, region);
+    c.CellColor_AC = colour;
+    return c;
+}
+
+// "New" with the given size and resolution, answered through the new-project window.
+void newProject(const QString &name, int w, int h, double ppi)
+{
+    Form1->BT_NewPrj->click();
+    Fnewproject->Edit_name->setText(name);
+    Fnewproject->SpinBox_PRJwidth->setValue(w);
+    Fnewproject->SpinBox_PRJheight->setValue(h);
+    Fnewproject->SpinBox_PPI->setValue(ppi);
+    Fnewproject->Button2->click();
+}
+
+// A project with a picture, a crop, a drawing with regions and two cells.
+void makeProject()
+{
+    newProject(QStringLiteral("Garden"), 1200, 1000, 300.0);
+    const QString picture = inDocuments(QStringLiteral("source.png"));
+    QVERIFY(sourcePicture().save(picture));
+    TestDialogs().FileAnswers = {picture};
+    fmaincrop->BT_loadmainimage->click();
+    fmaincrop->Button_applycrop->click();
+    QVERIFY(CommitCrackPath(MakePath({TPointF(0, 500), TPointF(1200, 500)})));
+    QVERIFY(CommitCrackPath(MakePath({TPointF(600, 0), TPointF(600, 1000)})));
+    Form1->Button_regionbuild->click();
+    ClearCells();
+    CellPlan.Cells[0] = squareCell(150, 100, 20, 0xFFCC2200u, 0);
+    CellPlan.Cells[1] = squareCell(450, 300, 30, 0xFF0033AAu, 3);
+    CellPlan.ct = 2;
+    // Name leftovers and the padding byte travel with the file as they are.
+    Prjcfg.name.data[100] = 'x';
+    Prjcfg.pad = 0x5A;
+    Form1->RedrawVectorLayer();
+}
+
+QByteArray cellBytes()
+{
+    return QByteArray(reinterpret_cast<const char *>(&CellPlan.ct), 4) +
+           QByteArray(reinterpret_cast<const char *>(CellPlan.Cells), qsizetype(sizeof(TSimpleCell)) * CellPlan.ct);
+}
+
+// Everything a load replaces, to show that a refused one changed nothing.
+struct TOpenProject {
+    QByteArray cfg = PrjcfgToBytes(Prjcfg);
+    QByteArray drawing = CrackPathsToBytes(CrackPaths);
+    QByteArray cells = cellBytes();
+    int regions = Regions.CT;
+    bool open = ProjectOpen;
+    float ppi = DrawingPPI;
+    QList<qint64> pictures = {BmpSrcOrg.cacheKey(),
+                              BmpSrcReady.cacheKey(),
+                              BmpMosaic.cacheKey(),
+                              Form1->Image_Ref->Bitmap.cacheKey(),
+                              Form1->Image_Edge->Bitmap.cacheKey(),
+                              Form1->Image_mosaic->Bitmap.cacheKey(),
+                              Form1->Image_vector->Bitmap.cacheKey(),
+                              Form1->Image_orgsrc->Bitmap.cacheKey()};
+
+    bool operator==(const TOpenProject &) const = default;
+};
+
+// Drops the capability that lets root write anywhere, for as long as it lives,
+// so that folder permissions bind in the tests of a run as root as well.
+class TPermissionsBind {
+public:
+    TPermissionsBind()
+    {
+        if (geteuid() != 0) {
+            m_ok = true;
+            return;
+        }
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_ok = m_changed = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~TPermissionsBind()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+    bool m_changed = false;
+};
+
+// Sends the main window the close request of its title bar; true when it closes.
+bool closeMainWindow()
+{
+    QCloseEvent e;
+    QCoreApplication::sendEvent(Form1, &e);
+    return e.isAccepted();
+}
+}  // namespace
+
+class TestProjectFolder : public QObject {
+    Q_OBJECT
+private:
+    QString m_good;  // a folder saved from makeProject()
+
+private slots:
+    void initTestCase()
+    {
+        ShowMainWindow();
+        QVERIFY(RootFolder.endsWith(QStringLiteral("Quorvani 2026")));
+        m_good = newFolder(QStringLiteral("good"));
+        makeProject();
+        TestDialogs().FileAnswers = {m_good};
+        Form1->BT_Save->click();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        for (const QString &name : ProjectFiles)
+            QVERIFY2(QFile::exists(QDir(m_good).filePath(name)), qPrintable(name));
+    }
+
+    void init() { TestDialogs() = TScriptedDialogs(); }
+
+    void roundTripRestoresTheProject()
+    {
+        makeProject();
+        const QString folder = newFolder(QStringLiteral("roundtrip"));
+        TestDialogs().FileAnswers = {folder};
+        Form1->BT_Save->click();
+        QCOMPARE(ProjectPath, folder);
+        QVERIFY(!Form1->ProjectHasChanges());
+        QCOMPARE(FileBytes(QDir(folder).filePath(QStringLiteral("Prjcfg.dat"))), PrjcfgToBytes(Prjcfg));
+        QCOMPARE(FileBytes(QDir(folder).filePath(QStringLiteral("cellplan.Celldata"))).size(), 4 + 2 * 408);
+
+        const TOpenProject saved;
+        const QImage org = BmpSrcOrg, ready = BmpSrcReady, edge = Form1->Image_Edge->Bitmap;
+        const int regions = Regions.CT;
+        QVERIFY(regions >= 4);
+
+        // Something else is open, at another size and resolution, when the folder is loaded.
+        newProject(QStringLiteral("Other"), 1000, 1400, 72.0);
+        FormRegionPreview->hide();
+        QCOMPARE(DrawingPPI, 72.0f);
+        TestDialogs() = TScriptedDialogs();
+        TestDialogs().FileAnswers = {folder};
+        Form1->BT_Load->click();
+
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        QCOMPARE(TestDialogs().FileRequests, QStringList{QStringLiteral("Select document folder")});
+        QCOMPARE(TestDialogs().FileFolders, QStringList{ProjectsFolder});
+        QVERIFY(ProjectOpen);
+        QCOMPARE(PrjcfgToBytes(Prjcfg), saved.cfg);
+        QCOMPARE(DrawingPPI, 72.0f);  // the resolution of the last "New" stays
+        QCOMPARE(BmpSrcOrg, org);
+        QCOMPARE(BmpSrcReady, ready);
+        QCOMPARE(Form1->Image_Ref->Bitmap, ready);
+        QCOMPARE(Form1->Image_Edge->Bitmap, edge);
+        QCOMPARE(Form1->Image_vector->Bitmap.size(), QSize(1200, 1000));
+        QCOMPARE(CrackPathsToBytes(CrackPaths), saved.drawing);
+        QCOMPARE(Regions.CT, regions);
+        QVERIFY(FormRegionPreview->isVisible());
+        QCOMPARE(FormRegionPreview->Image_regionpv->Bitmap.size(), QSize(1200, 1000));
+        QCOMPARE(cellBytes(), saved.cells);
+        // The cells as flat polygons in their colours (cell units are two pixels).
+        QCOMPARE(Form1->Image_mosaic->Bitmap.pixel(300, 200), 0xFFCC2200u);
+        QCOMPARE(Form1->Image_mosaic->Bitmap.pixel(900, 600), 0xFF0033AAu);
+        // The drawing is on the vector layer: a pixel of the middle line is opaque.
+        QCOMPARE(qAlpha(Form1->Image_vector->Bitmap.pixel(300, 500)), 255);
+        QVERIFY(!Form1->ProjectHasChanges());
+        SaveScreenshot(Form1, QStringLiteral("project-loaded.png"));
+    }
+
+    void saveStartsInTheRootFolder()
+    {
+        TestDialogs().FileAnswers = {QString()};  // cancelled
+        const QByteArray before = FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat")));
+        Form1->BT_Save->click();
+        QCOMPARE(TestDialogs().FileRequests, QStringList{QStringLiteral("Select document folder")});
+        QCOMPARE(TestDialogs().FileFolders, QStringList{RootFolder});
+        QCOMPARE(FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat"))), before);
+        QCOMPARE(TestDialogs().Messages, QStringList());
+    }
+
+    void brokenFoldersChangeNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("how");  // 0 remove, 1 cut to `size` bytes, 2 replace by `bytes`
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");  // a part of the message
+
+        const auto remove = [](const char *row, const QString &file) {
+            QTest::newRow(row) << file << 0 << 0 << QByteArray() << file;
+        };
+        remove("no Prjcfg.dat", QStringLiteral("Prjcfg.dat"));
+        remove("no vector drawing", QStringLiteral("vector.VLdata"));
+        remove("no cell plan", QStringLiteral("cellplan.Celldata"));
+
+        QByteArray wide = FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat")));
+        const int32_t width = 100000;
+        std::memcpy(wide.data() + 252, &width, 4);
+        QTest::newRow("short Prjcfg.dat") << QStringLiteral("Prjcfg.dat") << 1 << 200 << QByteArray()
+                                          << QStringLiteral("200 bytes");
+        QTest::newRow("Prjcfg.dat too wide") << QStringLiteral("Prjcfg.dat") << 2 << 0 << wide
+                                             << QStringLiteral("100000");
+        QTest::newRow("wild Prjcfg.dat") << QStringLiteral("Prjcfg.dat") << 2 << 0 << QByteArray(5000, '\xFF')
+                                         << QStringLiteral("Prjcfg.dat");
+        QTest::newRow("source picture no picture")
+            << QStringLiteral("mainsource_org.png") << 2 << 0 << QByteArray("not a picture")
+            << QStringLiteral("mainsource_org.png");
+        QTest::newRow("cropped picture no picture")
+            << QStringLiteral("mainsource_Ready.png") << 1 << 40 << QByteArray() << QStringLiteral("mainsource_Ready.png");
+        QTest::newRow("truncated vector drawing")
+            << QStringLiteral("vector.VLdata") << 1 << 100 << QByteArray() << QStringLiteral("vector.VLdata");
+        QTest::newRow("truncated cell plan")
+            << QStringLiteral("cellplan.Celldata") << 1 << 500 << QByteArray() << QStringLiteral("cellplan.Celldata");
+    }
+
+    void brokenFoldersChangeNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, how);
+        QFETCH(int, size);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+
+        const QString folder = newFolder(QStringLiteral("broken"));
+        copyFolder(m_good, folder);
+        const QString path = QDir(folder).filePath(file);
+        if (how == 0)
+            QVERIFY(QFile::remove(path));
+        else
+            writeFile(path, how == 1 ? FileBytes(path).left(size) : bytes);
+
+        makeProject();
+        const TOpenProject before;
+        TestDialogs().FileAnswers = {folder};
+        Form1->BT_Load->click();
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        const QString message = TestDialogs().Messages.constFirst();
+        QVERIFY2(message.contains(QStringLiteral("not loaded")) && message.contains(said), qPrintable(message));
+        QVERIFY(TOpenProject() == before);
+    }
+
+    void aFolderThatIsGoneChangesNothing()
+    {
+        makeProject();
+        const TOpenProject before;
+        TestDialogs().FileAnswers = {inDocuments(QStringLiteral("removed meanwhile"))};
+        Form1->BT_Load->click();
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        QVERIFY(TOpenProject() == before);
+
+        // A save into it does nothing and says nothing.
+        TestDialogs() = TScriptedDialogs();
+        TestDialogs().FileAnswers = {inDocuments(QStringLiteral("removed meanwhile"))};
+        Form1->BT_Save->click();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        QVERIFY(!QDir(inDocuments(QStringLiteral("removed meanwhile"))).exists());
+        QVERIFY(Form1->ProjectHasChanges());
+    }
+
+    void missingPicturesOpenTheProjectAndSaySo_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<bool>("referenceEmpty");
+        QTest::newRow("cropped picture") << QStringList{QStringLiteral("mainsource_Ready.png")} << true;
+        QTest::newRow("source picture") << QStringList{QStringLiteral("mainsource_org.png")} << false;
+        QTest::newRow("both") << QStringList{QStringLiteral("mainsource_org.png"), QStringLiteral("mainsource_Ready.png")}
+                              << true;
+    }
+
+    void missingPicturesOpenTheProjectAndSaySo()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(bool, referenceEmpty);
+        const QString folder = newFolder(QStringLiteral("pictureless"));
+        copyFolder(m_good, folder);
+        for (const QString &name : missing)
+            QVERIFY(QFile::remove(QDir(folder).filePath(name)));
+
+        newProject(QStringLiteral("Other"), 1000, 1400, 72.0);
+        TestDialogs() = TScriptedDialogs();
+        TestDialogs().FileAnswers = {folder};
+        Form1->BT_Load->click();
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        const QString note = TestDialogs().Messages.constFirst();
+        for (const QString &name : missing)
+            QVERIFY2(note.contains(name), qPrintable(note));
+        QCOMPARE(note.contains(QStringLiteral("empty")), referenceEmpty);
+
+        QVERIFY(ProjectOpen);
+        QCOMPARE(PrjcfgToBytes(Prjcfg), FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat"))));
+        QCOMPARE(CrackPathsToBytes(CrackPaths), FileBytes(QDir(m_good).filePath(QStringLiteral("vector.VLdata"))));
+        QCOMPARE(BmpSrcOrg.isNull(), missing.contains(QStringLiteral("mainsource_org.png")));
+        QCOMPARE(BmpSrcReady.isNull(), referenceEmpty);
+        if (referenceEmpty) {
+            QCOMPARE(Form1->Image_Ref->Bitmap.size(), QSize(1200, 1000));
+            QCOMPARE(Form1->Image_Ref->Bitmap.pixel(700, 450), 0xFFFFFFFFu);
+            QCOMPARE(Form1->Image_Edge->Bitmap.pixel(700, 450), 0x01010101u);
+        }
+        // Saved again, the folder keeps having no such picture.
+        const QString again = newFolder(QStringLiteral("pictureless again"));
+        writeFile(QDir(again).filePath(missing.constFirst()), QByteArray("an old picture of another project"));
+        TestDialogs().FileAnswers = {again};
+        Form1->BT_Save->click();
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        for (const QString &name : missing)
+            QVERIFY(!QFile::exists(QDir(again).filePath(name)));
+    }
+
+    void unwritableFolderKeepsTheEarlierSave()
+    {
+        const QString folder = newFolder(QStringLiteral("readonly"));
+        copyFolder(m_good, folder);
+        QMap<QString, QByteArray> before;
+        for (const QString &name : ProjectFiles)
+            before[name] = FileBytes(QDir(folder).filePath(name));
+
+        makeProject();
+        QVERIFY(CommitCrackPath(MakePath({TPointF(10, 10), TPointF(900, 800)})));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        {
+            TPermissionsBind bind;
+            if (!bind.ok()) {
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QSKIP("folder permissions cannot be made to bind for this user");
+            }
+            TestDialogs().FileAnswers = {folder};
+            Form1->BT_Save->click();
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        const QString message = TestDialogs().Messages.constFirst();
+        QVERIFY2(message.contains(QDir(folder).filePath(QStringLiteral("Prjcfg.dat"))), qPrintable(message));
+        for (const QString &name : ProjectFiles)
+            QCOMPARE(FileBytes(QDir(folder).filePath(name)), before[name]);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), ProjectFiles.size());
+        QVERIFY(Form1->ProjectHasChanges());
+    }
+
+    void everyKindOfChangeCounts_data()
+    {
+        QTest::addColumn<std::function<void()>>("change");
+        QTest::newRow("a line drawn") << std::function<void()>(
+            [] { QVERIFY(CommitCrackPath(MakePath({TPointF(5, 5), TPointF(700, 600)}))); });
+        QTest::newRow("a line deleted") << std::function<void()>([] {
+            const auto *drawn = std::find_if(CrackPaths.cp, CrackPaths.cp + CrackPaths.ct,
+                                             [](const TcrackPathA &p) { return !p.IsBorder; });
+            QVERIFY(drawn != CrackPaths.cp + CrackPaths.ct);
+            const_cast<TcrackPathA *>(drawn)->Selected = true;
+            Form1->Button_delline->click();
+        });
+        QTest::newRow("a cell changed") << std::function<void()>([] { CellPlan.Cells[1].TileID = 4; });
+        QTest::newRow("a cell added") << std::function<void()>([] {
+            CellPlan.Cells[CellPlan.ct] = squareCell(50, 50, 5, 0xFF00FF00u, 0);
+            ++CellPlan.ct;
+        });
+        QTest::newRow("a picture loaded") << std::function<void()>([] {
+            TestDialogs().FileAnswers = {inDocuments(QStringLiteral("source.png"))};
+            fmaincrop->BT_loadmainimage->click();
+        });
+        QTest::newRow("a crop used") << std::function<void()>([] { fmaincrop->Button_applycrop->click(); });
+    }
+
+    void everyKindOfChangeCounts()
+    {
+        QFETCH(std::function<void()>, change);
+        makeProject();
+        TestDialogs().FileAnswers = {newFolder(QStringLiteral("changes"))};
+        Form1->BT_Save->click();
+        QVERIFY(!Form1->ProjectHasChanges());
+        // Selecting and display settings change nothing that is saved.
+        CrackPaths.cp[5].Selected = true;
+        Form1->RedrawVectorLayer();
+        QVERIFY(!Form1->ProjectHasChanges());
+        CrackPaths.cp[5].Selected = false;
+        change();
+        QVERIFY(Form1->ProjectHasChanges());
+    }
+
+    void closingAsksAboutChanges_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QList<TSaveChoice>>("answers");
+        QTest::addColumn<QString>("folder");  // the Save chooser's answer
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no changes") << false << QList<TSaveChoice>{} << QString() << true << false;
+        QTest::newRow("cancel") << true << QList<TSaveChoice>{TSaveChoice::Cancel} << QString() << false << false;
+        QTest::newRow("discard") << true << QList<TSaveChoice>{TSaveChoice::Discard} << QString() << true << false;
+        QTest::newRow("save, chooser cancelled")
+            << true << QList<TSaveChoice>{TSaveChoice::Save} << QString() << false << false;
+        QTest::newRow("save") << true << QList<TSaveChoice>{TSaveChoice::Save} << QStringLiteral("close-save") << true
+                              << true;
+    }
+
+    void closingAsksAboutChanges()
+    {
+        QFETCH(bool, changed);
+        QFETCH(QList<TSaveChoice>, answers);
+        QFETCH(QString, folder);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        makeProject();
+        Form1->MarkProjectSaved();
+        if (changed)
+            QVERIFY(CommitCrackPath(MakePath({TPointF(5, 5), TPointF(700, 600)})));
+        const QString target = folder.isEmpty() ? QString() : newFolder(folder);
+        TestDialogs() = TScriptedDialogs();
+        TestDialogs().SaveAnswers = answers;
+        TestDialogs().FileAnswers = {target};
+
+        QCOMPARE(closeMainWindow(), closes);
+        QCOMPARE(TestDialogs().SaveQuestions.size(), changed ? 1 : 0);
+        QCOMPARE(QFile::exists(QDir(target).filePath(QStringLiteral("vector.VLdata"))), saved);
+        if (saved)
+            QCOMPARE(FileBytes(QDir(target).filePath(QStringLiteral("vector.VLdata"))), CrackPathsToBytes(CrackPaths));
+        QVERIFY(Form1->isVisible());
+    }
+
+    void newAndLoadAskAboutChanges()
+    {
+        makeProject();
+        Form1->MarkProjectSaved();
+        QVERIFY(CommitCrackPath(MakePath({TPointF(5, 5), TPointF(700, 600)})));
+        const TOpenProject before;
+        TestDialogs() = TScriptedDialogs();
+
+        // Cancel keeps the drawing: no new project, no folder chooser.
+        TestDialogs().SaveAnswers = {TSaveChoice::Cancel, TSaveChoice::Cancel};
+        newProject(QStringLiteral("Other"), 1000, 1400, 72.0);
+        QVERIFY(TOpenProject() == before);
+        Form1->BT_Load->click();
+        QVERIFY(TOpenProject() == before);
+        QCOMPARE(TestDialogs().SaveQuestions.size(), 2);
+        QCOMPARE(TestDialogs().FileRequests, QStringList());
+
+        // Discard lets "New" go on, and the new project has nothing unsaved.
+        TestDialogs() = TScriptedDialogs();
+        TestDialogs().SaveAnswers = {TSaveChoice::Discard};
+        newProject(QStringLiteral("Other"), 1000, 1400, 72.0);
+        QCOMPARE(TestDialogs().SaveQuestions.size(), 1);
+        QCOMPARE(Prjcfg.WidthPx, 1000);
+        QVERIFY(!Form1->ProjectHasChanges());
+        Form1->BT_Load->click();  // the chooser is cancelled
+        QCOMPARE(TestDialogs().SaveQuestions.size(), 1);
+        QCOMPARE(TestDialogs().FileRequests, QStringList{QStringLiteral("Select document folder")});
+    }
+};
+
+QUORVANI_TEST_MAIN(TestProjectFolder)
+#include "tst_projectfolder.moc"
