@@ -11,6 +11,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -124,6 +127,32 @@ void DeleteCrackPath(int32_t Index)
     CrackPaths.ct -= 1;
 }
 
+void DeleteCrackPaths(const std::vector<bool> &Doomed)
+{
+    const int32_t n = CrackPaths.ct;
+    if (n < 0 || n > MaxCrackPaths)
+        return;
+    const int32_t last = std::min<int32_t>(n, int32_t(std::min<size_t>(Doomed.size(), size_t(MaxCrackPaths))));
+    int32_t first = 0;
+    while (first < last && !Doomed[size_t(first)])
+        ++first;
+    if (first == last)
+        return;
+    // Paths before the first deleted one keep their ids untouched, as they
+    // would when deleted one at a time; every later survivor moves and is renumbered.
+    int32_t out = first;
+    for (int32_t i = first; i < n; ++i) {
+        if (i < last && Doomed[size_t(i)])
+            continue;
+        if (out != i)
+            CrackPaths.cp[out] = CrackPaths.cp[i];
+        CrackPaths.cp[out].cpid = out;
+        ++out;
+    }
+    std::fill(CrackPaths.cp + out, CrackPaths.cp + n, InitCrackPath());
+    CrackPaths.ct = out;
+}
+
 TRectF CrackPathBounds(const TcrackPathA &Path)
 {
     const int32_t n = UsedNodes(Path);
@@ -227,16 +256,24 @@ void ListCrackPathsNear(TPointF P, TLineSink &Memo, float Distance)
     }
 }
 
-QByteArray CrackPathsToBytes(const TCrackPathGroup &Group)
+namespace {
+
+// A path record on file: a 14-byte head, then c + 1 node records laid out as
+// Tpathnode is in memory (on a little-endian machine, byte for byte).
+static_assert(std::endian::native == std::endian::little, "node records are copied as they lie in memory");
+static_assert(offsetof(Tpathnode, Pos) == 0 && offsetof(TPointF, X) == 0 && offsetof(TPointF, Y) == 4 &&
+              offsetof(Tpathnode, Dir) == 8 && offsetof(Tpathnode, Energy) == 12);
+constexpr qsizetype PathHeadBytes = 14;
+constexpr qsizetype NodeBytes = sizeof(Tpathnode);
+
+// The file's size for Group; refuses a group or a path outside the capacities.
+qsizetype CheckedFileSize(const TCrackPathGroup &Group)
 {
     if (Group.ct < 0 || Group.ct > MaxCrackPaths)
         Refuse(QStringLiteral("The drawing holds %1 paths, more than the %2 a file can hold.")
                    .arg(Group.ct)
                    .arg(MaxCrackPaths));
-    TByteWriter w;
-    w.data.reserve(4 + qsizetype(Group.ct) * (14 + 16 * 3));
-    w.put<int32_t>(Group.ct);
-    const Tpathnode blank{};
+    qsizetype size = 4;
     for (int32_t i = 0; i < Group.ct; ++i) {
         const TcrackPathA &p = Group.cp[i];
         if (p.ct < 2 || p.ct > MaxPathNodes)
@@ -244,12 +281,52 @@ QByteArray CrackPathsToBytes(const TCrackPathGroup &Group)
                        .arg(i)
                        .arg(p.ct)
                        .arg(MaxPathNodes));
+        size += PathHeadBytes + NodeBytes * (p.ct + 1);
+    }
+    return size;
+}
+
+}  // namespace
+
+QByteArray CrackPathsToBytes(const TCrackPathGroup &Group)
+{
+    QByteArray data(CheckedFileSize(Group), Qt::Uninitialized);
+    char *o = data.data();
+    const auto put = [&o](const void *v, size_t n) {
+        std::memcpy(o, v, n);
+        o += n;
+    };
+    put(&Group.ct, 4);
+    for (int32_t i = 0; i < Group.ct; ++i) {
+        const TcrackPathA &p = Group.cp[i];
+        char head[PathHeadBytes];
+        std::memcpy(head, &p.ct, 4);
+        std::memcpy(head + 4, &p.Level, 4);
+        std::memcpy(head + 8, &p.cpid, 4);
+        head[12] = p.IsBorder ? 1 : 0;
+        head[13] = p.IsSingle ? 1 : 0;
+        put(head, sizeof head);
+        put(p.pn, size_t(NodeBytes) * size_t(p.ct));
+        // One record more than the nodes in use; the extra one is written as zeros.
+        std::memset(o, 0, size_t(NodeBytes));
+        o += NodeBytes;
+    }
+    return data;
+}
+
+QByteArray CrackPathsToBytesByField(const TCrackPathGroup &Group)
+{
+    TByteWriter w;
+    w.data.reserve(CheckedFileSize(Group));
+    w.put<int32_t>(Group.ct);
+    const Tpathnode blank{};
+    for (int32_t i = 0; i < Group.ct; ++i) {
+        const TcrackPathA &p = Group.cp[i];
         w.put<int32_t>(p.ct);
         w.put<int32_t>(p.Level);
         w.put<int32_t>(p.cpid);
         w.put<uint8_t>(p.IsBorder ? 1 : 0);
         w.put<uint8_t>(p.IsSingle ? 1 : 0);
-        // One record more than the nodes in use; the extra one is written as zeros.
         for (int32_t k = 0; k <= p.ct; ++k) {
             const Tpathnode &nd = k < p.ct ? p.pn[k] : blank;
             w.put<float>(nd.Pos.X);
@@ -273,44 +350,36 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
                    .arg(MaxCrackPaths));
 
     // Read everything into scratch first, so a refused file changes nothing.
-    std::vector<TcrackPathA> scratch;
-    scratch.reserve(size_t(n));
+    // Value-initialised: the node slots past each path's count stay zero.
+    const std::unique_ptr<TcrackPathA[]> scratch(new TcrackPathA[size_t(n)]());
     for (int32_t i = 0; i < n; ++i) {
-        if (r.remaining() < 14)
+        TcrackPathA &p = scratch[size_t(i)];
+        char head[PathHeadBytes];
+        if (!r.read(head, PathHeadBytes))
             Refuse(QStringLiteral("The file ends inside path %1.").arg(i));
-        TcrackPathA p = InitCrackPath();
-        p.ct = r.get<int32_t>();
-        p.Level = r.get<int32_t>();
-        p.cpid = r.get<int32_t>();
-        p.IsBorder = r.get<uint8_t>() != 0;
-        p.IsSingle = r.get<uint8_t>() != 0;
+        std::memcpy(&p.ct, head, 4);
+        std::memcpy(&p.Level, head + 4, 4);
+        std::memcpy(&p.cpid, head + 8, 4);
+        p.IsBorder = head[12] != 0;
+        p.IsSingle = head[13] != 0;
         if (p.ct < 2 || p.ct > MaxPathNodes)
             Refuse(QStringLiteral("Path %1 announces %2 nodes; a path holds 2 to %3.")
                        .arg(i)
                        .arg(p.ct)
                        .arg(MaxPathNodes));
-        if (r.remaining() < qsizetype(16) * (p.ct + 1))
+        // The nodes in use, then the record after the last node, which carries nothing.
+        if (r.remaining() < NodeBytes * (p.ct + 1) || !r.read(p.pn, NodeBytes * p.ct) || !r.skip(NodeBytes))
             Refuse(QStringLiteral("The file ends inside the nodes of path %1.").arg(i));
-        for (int32_t k = 0; k <= p.ct; ++k) {
-            Tpathnode nd;
-            nd.Pos.X = r.get<float>();
-            nd.Pos.Y = r.get<float>();
-            nd.Dir = r.get<float>();
-            nd.Energy = r.get<float>();
-            if (k == p.ct)
-                break;  // the record after the last node carries nothing
-            if (!std::isfinite(nd.Pos.X) || !std::isfinite(nd.Pos.Y))
+        for (int32_t k = 0; k < p.ct; ++k)
+            if (!std::isfinite(p.pn[k].Pos.X) || !std::isfinite(p.pn[k].Pos.Y))
                 Refuse(QStringLiteral("Node %1 of path %2 has no valid position.").arg(k).arg(i));
-            p.pn[k] = nd;
-        }
         p.bound = CrackPathBounds(p);
         p.BoundEx = p.bound.Grown(20.0f);
         p.Selected = false;
-        scratch.push_back(p);
     }
     // Bytes after the last path are ignored.
 
-    std::copy(scratch.begin(), scratch.end(), Group.cp);
+    std::copy(scratch.get(), scratch.get() + n, Group.cp);
     Group.ct = n;
 }
 
@@ -366,6 +435,18 @@ TPointF CrackPathLabelPoint(const TcrackPathA &Path)
     return Path.pn[n / 2].Pos;
 }
 
+TAlphaColor CrackPathColour(const TcrackPathA &Path)
+{
+    TAlphaColor colour = DisplayOption.ColorLineBasic;
+    if (Path.IsSingle)
+        colour = DisplayOption.ColorLineSingleHead;
+    if (Path.IsBorder)
+        colour = DisplayOption.ColorLineBorder;
+    if (Path.Selected)
+        colour = DisplayOption.ColorLineSelected;
+    return colour;
+}
+
 void DrawCrackPath(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, float Scale)
 {
     const int32_t n = UsedNodes(Path);
@@ -378,14 +459,7 @@ void DrawCrackPath(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, fl
     const QPointF s = map(CrackPathLabelPoint(Path));
     const QRectF labelRect(QPointF(s.x() - 20, s.y() - 10), QPointF(s.x() + 20, s.y() + 10));
 
-    TAlphaColor colour = DisplayOption.ColorLineBasic;
-    if (Path.IsSingle)
-        colour = DisplayOption.ColorLineSingleHead;
-    if (Path.IsBorder)
-        colour = DisplayOption.ColorLineBorder;
-    if (Path.Selected)
-        colour = DisplayOption.ColorLineSelected;
-
+    const TAlphaColor colour = CrackPathColour(Path);
     Canvas.save();
     Canvas.setOpacity(1.0);
     Canvas.setBrush(Qt::NoBrush);

@@ -79,6 +79,9 @@ TcrackPathA InitCrackPath();
 // count is outside 2..MaxPathNodes.
 bool AddCrackPath(const TcrackPathA &Path);
 void DeleteCrackPath(int32_t Index);
+// Removes every path i with Doomed[i] (indexes past Doomed's end stay) in one
+// pass: the same drawing and ids as DeleteCrackPath on each, highest first.
+void DeleteCrackPaths(const std::vector<bool> &Doomed);
 TRectF CrackPathBounds(const TcrackPathA &Path);
 void ClearCrackPathSelection();
 void ToggleCrackPathAt(TPointF P, float Distance);
@@ -89,13 +92,17 @@ void ListCrackPathsNear(TPointF P, TLineSink &Memo, float Distance);
 // file leaves Group exactly as it was, a failed save leaves the old file.
 void SaveCrackPaths(const TCrackPathGroup &Group, const QString &FileName);
 void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName);
-// The same byte image in memory.
+// The same byte image in memory, each path's header and nodes copied whole.
 QByteArray CrackPathsToBytes(const TCrackPathGroup &Group);
+// The same bytes written field by field (the plain form, for comparison).
+QByteArray CrackPathsToBytesByField(const TCrackPathGroup &Group);
 void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data);
 void DrawCrackPaths(QImage &Bmp, TPointF Offset, float Scale);
 // Where a path's id label is centred, before mapping: the middle of its
 // ends for fewer than 3 nodes, else node ct div 2.
 TPointF CrackPathLabelPoint(const TcrackPathA &Path);
+// The stroke colour of a path: selected over border over single head over basic.
+TAlphaColor CrackPathColour(const TcrackPathA &Path);
 void DrawCrackPath(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, float Scale);
 
 // ---- Crossings, splitting and crack growth ----

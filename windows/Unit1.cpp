@@ -479,8 +479,19 @@ void TForm1::FormShow()
 
 void TForm1::RedrawVectorLayer()
 {
-    DrawCrackPaths(Image_vector->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
-    Image_vector->update();
+    if (!KeepVectorLayer) {
+        m_vectorLayer.Invalidate();
+        DrawCrackPaths(Image_vector->Bitmap, TPointF(0.0f, 0.0f), 1.0f);
+        Image_vector->update();
+        return;
+    }
+    const QRect changed = m_vectorLayer.Update(Image_vector->Bitmap);
+    if (changed.isEmpty())
+        return;
+    // Only the part of the widget over the redrawn pixels is painted again.
+    const double f = double(Image_vector->Scale()) / double(Image_vector->PixelsPerUnit());
+    const QRectF shown(changed.x() * f, changed.y() * f, changed.width() * f, changed.height() * f);
+    Image_vector->update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 TLayerPictures MakeLayerPictures(int W, int H)

@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "OODrawing.h"
+#include "ooCrackLayer.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -141,8 +142,12 @@ public:
     void SetupLayers();
     void InstallLayerPictures(TLayerPictures &&P);
     void DrawRulers();
-    // Draws the whole drawing into the vector layer and shows it.
+    // Brings the vector layer up to what a full redraw of the drawing shows,
+    // drawing again only the tiles whose paths changed, and shows it.
     void RedrawVectorLayer();
+    // False: every RedrawVectorLayer draws the whole layer anew (the plain
+    // form, kept for comparison in benchmarks).
+    bool KeepVectorLayer = true;
     void ScrollBox1ViewportPositionChange(const QPointF &OldViewportPosition, const QPointF &NewViewportPosition);
     void track_mainscaleChange();
     void TrackBar_refOpChange();
@@ -244,6 +249,7 @@ private:
     void wireHandlers();
 
     QPointF m_viewportPos;
+    TCrackLayer m_vectorLayer;  // what Image_vector's picture shows
     QByteArray m_savedState;  // the fingerprint of the project as last saved or opened
 };
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 const QString VectorFilter = QStringLiteral("VectorFile (*.VLdata)");
@@ -40,7 +41,7 @@ void TForm1::ShowRegionPreview()
 
 void TForm1::BuildRegions()
 {
-    TMemoSink memo(Memo1);
+    TMemoBlockSink memo(Memo1);
     BuildRegionsFromCrackPaths(&memo);
 }
 
@@ -52,7 +53,17 @@ void TForm1::DrawRegionPreview(QImage &Bmp)
         Bmp = QImage();
         return;
     }
-    QImage fresh = NewFilledPicture(w, h, 0xFFFFFFFFu);
+    // The picture of the last preview is painted over when it has the size;
+    // its old pixels are not kept either way.
+    const bool reuse = Bmp.width() == w && Bmp.height() == h && Bmp.format() == QImage::Format_ARGB32 &&
+                       Bmp.devicePixelRatio() == 1.0;
+    QImage fresh;
+    if (reuse) {
+        fresh = std::move(Bmp);
+        fresh.fill(0xFFFFFFFFu);
+    } else {
+        fresh = NewFilledPicture(w, h, 0xFFFFFFFFu);
+    }
     {
         QPainter canvas(&fresh);
         canvas.setRenderHint(QPainter::Antialiasing);
@@ -95,9 +106,10 @@ void TForm1::Button_dellineClick()
     const int32_t n = crackPathCount();
     if (n < 1)
         return;
-    for (int32_t i = n - 1; i >= 0; --i)
-        if (CrackPaths.cp[i].Selected && !CrackPaths.cp[i].IsBorder)
-            DeleteCrackPath(i);
+    std::vector<bool> doomed(size_t(n), false);
+    for (int32_t i = 0; i < n; ++i)
+        doomed[size_t(i)] = CrackPaths.cp[i].Selected && !CrackPaths.cp[i].IsBorder;
+    DeleteCrackPaths(doomed);
     RedrawVectorLayer();
 }
 
@@ -112,9 +124,11 @@ void TForm1::Button1Click()
     for (int32_t i = 0; i < n; ++i)
         CrackPaths.cp[i].IsSingle = SimplePaths.sp[i].IsSingleHead;
     DisableSingleHeads();
-    for (int32_t i = n - 1; i >= 0; --i)
-        if (!SimplePaths.sp[i].enabled)
-            DeleteCrackPath(i);
+    // One pass, as deleting each path from the highest index down would leave it.
+    std::vector<bool> doomed(size_t(n), false);
+    for (int32_t i = 0; i < n; ++i)
+        doomed[size_t(i)] = !SimplePaths.sp[i].enabled;
+    DeleteCrackPaths(doomed);
     // The paths that dangle now are marked, but neither disabled nor copied.
     BuildSimplePaths(SimplePaths);
     const TSimplePathEnds ends(SimplePaths);

@@ -77,7 +77,7 @@ void DrawMagnifier(float X, float Y)
         FormMag->DrawMagnified(offset, s);  // makes the picture first
         return;
     }
-    DrawCrackPaths(FormMag->Image_mag->Bitmap, offset, s);
+    DrawCrackPathsBanded(FormMag->Image_mag->Bitmap, offset, s);
     FormMag->Image_mag->update();
 }
 

@@ -4,6 +4,7 @@
 #include "Controls.h"
 
 #include "PlatformException.h"
+#include "ooCrackLayer.h"
 #include "ooGlassCrack.h"
 
 #include <QDoubleSpinBox>
@@ -83,7 +84,7 @@ void TFormMag::DrawMagnified(TPointF Offset, float Scale)
     QImage bmp(MagBitmapSize, MagBitmapSize, QImage::Format_ARGB32);
     if (bmp.isNull())
         throw Exception(QStringLiteral("The magnifier's picture could not be created."));
-    DrawCrackPaths(bmp, Offset, Scale);
+    DrawCrackPathsBanded(bmp, Offset, Scale);
     Image_mag->Bitmap = std::move(bmp);
     Image_mag->update();
 }

@@ -389,10 +389,17 @@ void Tfmaincrop::Button_applycropClick()
     Form1->Image_cropsrc->Bitmap = CropThumbnail();
     Form1->Image_cropsrc->update();
     if (!BmpSrcReady.isNull()) {
-        QImage edge = BmpSrcReady.copy();
+        // The edge layer is cleared and filled in place when it has the size:
+        // no copy of a picture that the clearing overwrites anyway.
+        QImage &edge = Form1->Image_Edge->Bitmap;
+        if (edge.size() != BmpSrcReady.size() || edge.format() != BmpSrcReady.format()) {
+            QImage fresh(BmpSrcReady.size(), BmpSrcReady.format());
+            if (fresh.isNull())
+                throw Exception(QStringLiteral("The edge picture could not be created."));
+            edge = std::move(fresh);
+        }
         edge.fill(0x01010101u);
         SobelEdges(Form1->Image_Ref->Bitmap, edge, 100);
-        Form1->Image_Edge->Bitmap = std::move(edge);
         Form1->Image_Edge->update();
     }
 }

@@ -25,6 +25,16 @@ public:
         pos += n;
         return true;
     }
+    bool skip(qsizetype n)
+    {
+        if (n < 0 || n > remaining()) {
+            bad = true;
+            pos = d.size();
+            return false;
+        }
+        pos += n;
+        return true;
+    }
     template <typename T>
     T get()
     {

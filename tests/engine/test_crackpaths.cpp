@@ -357,6 +357,74 @@ TEST_F(CrackPathsTest, DeletingRenumbersTheLaterPaths)
     EXPECT_EQ(CrackPaths.ct, 5);
 }
 
+// Deleting many paths in one pass leaves exactly what deleting them one at a
+// time from the highest index down leaves: order, ids, freed slots emptied.
+TEST_F(CrackPathsTest, DeletingManyAtOnceMatchesOneAtATime)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> doomed;  // indexes of the 10-path drawing below
+        size_t flags;             // length of the flag list
+    };
+    const Case cases[] = {
+        {"none", {}, 10},
+        {"the first", {0}, 10},
+        {"the last", {9}, 10},
+        {"every other", {1, 3, 5, 7, 9}, 10},
+        {"a run in the middle", {3, 4, 5}, 10},
+        {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10},
+        {"a short flag list leaves the rest", {2}, 4},
+        {"an empty flag list", {}, 0},
+    };
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(AddCrackPath(MakePath({{float(100 + i), 100}, {200, float(300 + i)}, {250, 400}})));
+    CrackPaths.cp[1].cpid = 77;  // ids from a file need not be indexes
+    CrackPaths.cp[8].cpid = -3;
+    CrackPaths.cp[8].Selected = true;
+    // Groups are far too large for the stack: copied in place.
+    auto before = std::make_unique<TCrackPathGroup>();
+    auto expected = std::make_unique<TCrackPathGroup>();
+    *before = CrackPaths;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<bool> flags(c.flags, false);
+        for (int i : c.doomed)
+            flags[size_t(i)] = true;
+        CrackPaths = *before;
+        for (int i = int(flags.size()) - 1; i >= 0; --i)
+            if (flags[size_t(i)])
+                DeleteCrackPath(i);
+        *expected = CrackPaths;
+        CrackPaths = *before;
+
+        DeleteCrackPaths(flags);
+        ASSERT_EQ(CrackPaths.ct, expected->ct);
+        EXPECT_EQ(std::memcmp(CrackPaths.cp, expected->cp, sizeof(TcrackPathA) * 10), 0);
+    }
+}
+
+// The whole-record writer gives the bytes of the field-by-field one.
+TEST_F(CrackPathsTest, WholeRecordsGiveTheSameBytesAsFieldByField)
+{
+    ASSERT_TRUE(AddCrackPath(MakePath({{1.5f, -2.25f}, {3e7f, 1e-30f}, {-0.0f, 5}})));
+    TcrackPathA full = InitCrackPath();
+    for (int k = 0; k < MaxPathNodes; ++k)
+        full.pn[full.ct++] = Tpathnode{{float(k), float(-k)}, float(k) * 0.1f, 1000.0f};
+    ASSERT_TRUE(AddCrackPath(full));
+    CrackPaths.cp[4].pn[3].Pos = TPointF(9, 9);  // the slot after the last node holds something
+    CrackPaths.cp[4].IsSingle = true;
+    CrackPaths.cp[5].Level = -7;
+    const QByteArray bytes = CrackPathsToBytes(CrackPaths);
+    EXPECT_EQ(bytes, CrackPathsToBytesByField(CrackPaths));
+    EXPECT_EQ(bytes.size(), 252 + 14 + 16 * 4 + 14 + 16 * 201);
+
+    auto group = std::make_unique<TCrackPathGroup>();
+    CrackPathsFromBytes(*group, bytes);
+    EXPECT_EQ(CrackPathsToBytes(*group), bytes);
+    EXPECT_EQ(group->cp[5].pn[199].Energy, 1000.0f);
+    EXPECT_EQ(group->cp[4].pn[3].Pos.X, 0.0f);  // the extra record is not kept
+}
+
 TEST_F(CrackPathsTest, LabelPoints)
 {
     const TcrackPathA two = MakePath({{0, 0}, {10, 20}});

@@ -1,0 +1,445 @@
+// What a user waits for on a large drawing, driven on the real windows
+// (offscreen): a press on the canvas, a right-click commit across the drawing,
+// loading and saving a drawing, "Rebuild", "Trim All" and "Use Crop". Each is
+// timed as the whole command with its redraw and the repaint it asks for,
+// beside the plain form (the whole vector layer drawn anew, paths deleted one
+// at a time, fields written one by one, a fresh preview picture, a copied
+// edge picture) in the same run. Arg 1 = the kept form, 0 = the plain form.
+#include "AppHandler.h"
+#include "CrackPathBuilders.h"
+#include "DialogSeam.h"
+#include "FormUtils.h"
+#include "MemoSink.h"
+#include "PictureFile.h"
+#include "Startup.h"
+#include "UFregionPreview.h"
+#include "Unit1.h"
+#include "ufMainCrop.h"
+
+#include "OOBasic2026.h"
+#include "OODrawing.h"
+#include "Random.h"
+#include "Uoosobel.h"
+#include "ooDataBridge.h"
+#include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPolygonF>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+QTemporaryDir &Temp()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+TScriptedDialogs &Answers()
+{
+    static TScriptedDialogs d;
+    return d;
+}
+
+[[noreturn]] void Fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// The repaint that the command asked for.
+void Settle() { QCoreApplication::processEvents(); }
+
+using TSnapshot = std::shared_ptr<TCrackPathGroup>;
+
+TSnapshot Snapshot()
+{
+    auto s = std::make_shared<TCrackPathGroup>();
+    *s = CrackPaths;
+    return s;
+}
+
+// A project of the largest size with the drawing put back, the layer up to date.
+void Restore(const TSnapshot &s)
+{
+    if (Prjcfg.WidthPx != 4000) {
+        NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
+        Form1->SetupLayers();
+    }
+    CrackPaths = *s;
+    Form1->RedrawVectorLayer();
+    Settle();
+}
+
+// N random walks of 2..MaxNodes nodes, 8 pixels a step, over a 4000 x 4000 project.
+TSnapshot RandomDrawing(int N, int MinNodes, int MaxNodes)
+{
+    static std::map<std::tuple<int, int, int>, TSnapshot> made;
+    TSnapshot &s = made[{N, MinNodes, MaxNodes}];
+    if (s)
+        return s;
+    NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
+    Form1->SetupLayers();
+    std::mt19937 rng(uint32_t(N * 7 + MaxNodes));
+    std::uniform_real_distribution<float> at(60.0f, 3940.0f), step(-8.0f, 8.0f);
+    std::uniform_int_distribution<int> nodes(MinNodes, MaxNodes);
+    while (CrackPaths.ct < N) {
+        TcrackPathA p = InitCrackPath();
+        TPointF q(at(rng), at(rng));
+        for (int k = nodes(rng); k > 0; --k) {
+            p.pn[p.ct++].Pos = q;
+            q = TPointF(q.X + step(rng), q.Y + step(rng) + 4.0f);
+        }
+        if (!AddCrackPath(p))
+            Fail("the drawing is full");
+    }
+    s = Snapshot();
+    return s;
+}
+
+// n lines each way across the picture, committed like drawn ones; every
+// vertical line in `segments` straight pieces. The lines run past the border,
+// so their ends dangle: (n + 1)^2 regions and 4n dangling stubs.
+TSnapshot GridDrawing(int n, int segments)
+{
+    static std::map<std::pair<int, int>, TSnapshot> made;
+    TSnapshot &s = made[{n, segments}];
+    if (s)
+        return s;
+    NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
+    Form1->SetupLayers();
+    const float lo = 50, hi = 3950;
+    const float gap = (hi - lo) / float(n + 1);
+    for (int i = 1; i <= n; ++i)
+        CommitCrackPath(Straight({10, lo + float(i) * gap}, {3990, lo + float(i) * gap}));
+    std::vector<TcrackPathA> parts;
+    for (int i = 1; i <= n; ++i) {
+        const float v = lo + float(i) * gap + 0.37f * gap;
+        parts.clear();
+        for (int k = 0; k < segments; ++k) {
+            const float y0 = 10 + 3980.0f * float(k) / float(segments);
+            const float y1 = k == segments - 1 ? 3990.0f : 10 + 3980.0f * float(k + 1) / float(segments);
+            parts.push_back(Straight({v, y0}, {v, y1}));
+        }
+        CommitCrackPathSequence(parts.data(), int32_t(parts.size()));
+    }
+    s = Snapshot();
+    return s;
+}
+
+// The kept layer must show what a full redraw draws, or the figures mean nothing.
+void CheckLayer()
+{
+    QImage full(Form1->Image_vector->Bitmap.size(), QImage::Format_ARGB32);
+    DrawCrackPaths(full, TPointF(0, 0), 1.0f);
+    if (full != Form1->Image_vector->Bitmap)
+        Fail("the kept vector layer differs from a full redraw");
+}
+
+void Report(benchmark::State &state, bool kept)
+{
+    state.counters["paths"] = CrackPaths.ct;
+    state.SetLabel(kept ? "kept" : "plain");
+}
+
+TShiftState Buttons(bool left)
+{
+    TShiftState s;
+    (left ? s.Left : s.Right) = true;
+    return s;
+}
+
+// ---- A press that changes nothing shown ----
+
+void BM_Press(benchmark::State &state)
+{
+    const bool kept = state.range(1) != 0;
+    const TSnapshot s = RandomDrawing(int(state.range(0)), 2, 60);
+    Form1->KeepVectorLayer = kept;
+    Restore(s);
+    Form1->SpeedButton_splineClick();
+    for (auto _ : state) {
+        WorkLine->clear();
+        Form1->PaintBox1MouseDown(mbLeft, Buttons(true), 2000.0f, 2000.0f);
+        Settle();
+    }
+    if (kept)
+        CheckLayer();
+    Report(state, kept);
+}
+
+// ---- A right click committing a polyline across the whole drawing ----
+
+void BM_CommitAcross(benchmark::State &state)
+{
+    const bool kept = state.range(1) != 0;
+    const TSnapshot s = RandomDrawing(int(state.range(0)), 2, 60);
+    Form1->KeepVectorLayer = kept;
+    Form1->SpeedButton_polylineClick();
+    int pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(s);
+        WorkLine->AddCtrlPoint(TPointF(70.0f, 1210.0f), 0);
+        WorkLine->AddCtrlPoint(TPointF(3930.0f, 2790.0f), 0);
+        state.ResumeTiming();
+        Form1->PaintBox1MouseDown(mbRight, Buttons(false), 3930.0f, 2790.0f);
+        Settle();
+        pieces = CrackPaths.ct - s->ct;
+    }
+    if (kept)
+        CheckLayer();
+    Report(state, kept);
+    state.counters["new paths"] = pieces;
+}
+
+// ---- Loading a drawing of 200-node paths, and its redraw ----
+
+QString DrawingFile(int n)
+{
+    const QString name = Temp().filePath(QStringLiteral("d%1.VLdata").arg(n));
+    if (!QFile::exists(name)) {
+        CrackPaths = *RandomDrawing(n, 200, 200);
+        SaveCrackPaths(CrackPaths, name);
+    }
+    return name;
+}
+
+void BM_LoadAndRedraw(benchmark::State &state)
+{
+    const bool kept = state.range(1) != 0;
+    const int n = int(state.range(0));
+    const QString name = DrawingFile(n);
+    const TSnapshot empty = RandomDrawing(0, 2, 2);
+    Form1->KeepVectorLayer = kept;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(empty);
+        state.ResumeTiming();
+        // "Load" as far as the drawing and its layer: the region build that
+        // follows is the tracer's own work.
+        LoadCrackPaths(CrackPaths, name);
+        Form1->RedrawVectorLayer();
+        Settle();
+    }
+    if (kept)
+        CheckLayer();
+    Report(state, kept);
+}
+
+// ---- Saving a drawing of 200-node paths ----
+
+void BM_SaveDrawing(benchmark::State &state)
+{
+    const bool kept = state.range(1) != 0;
+    Restore(RandomDrawing(int(state.range(0)), 200, 200));
+    const QString name = Temp().filePath(QStringLiteral("saved.VLdata"));
+    for (auto _ : state) {
+        if (kept) {
+            Answers().FileAnswers = QStringList{name};
+            Form1->Button_SaveRegionClick();
+        } else {
+            const QByteArray bytes = CrackPathsToBytesByField(CrackPaths);
+            QSaveFile f(name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+                Fail("cannot write the drawing");
+        }
+    }
+    Report(state, kept);
+}
+
+// ---- "Rebuild" ----
+
+// The preview as it was made before: a fresh picture each time.
+void PlainRegionPreview(QImage &Bmp)
+{
+    QImage fresh = NewFilledPicture(Prjcfg.WidthPx, Prjcfg.HeightPx, 0xFFFFFFFFu);
+    {
+        QPainter canvas(&fresh);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.setPen(Qt::NoPen);
+        for (int32_t i = 0; i < Regions.CT; ++i) {
+            const TGiantPoly &poly = Regions.GP[i];
+            QPolygonF points;
+            for (int32_t k = 0; k < poly.ct; ++k)
+                points.append(poly.P[k].toQt());
+            canvas.setBrush(QColor::fromRgba(0xFF000000u + QRgb(Random(0xFFFFFF))));
+            canvas.drawPolygon(points, Qt::OddEvenFill);
+        }
+    }
+    Bmp = std::move(fresh);
+}
+
+void BM_Rebuild(benchmark::State &state)
+{
+    const bool kept = state.range(1) != 0;
+    const int n = int(state.range(0));
+    Restore(GridDrawing(n, 1));
+    Form1->Button_regionbuildClick();  // the preview window shown once before
+    Settle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Form1->Memo1->clear();
+        state.ResumeTiming();
+        if (kept) {
+            Form1->Button_regionbuildClick();
+        } else {
+            {
+                TMemoSink memo(Form1->Memo1);
+                BuildRegionsFromCrackPaths(&memo);
+            }
+            PlainRegionPreview(FormRegionPreview->Image_regionpv->Bitmap);
+            FormRegionPreview->Image_regionpv->update();
+        }
+        Settle();
+    }
+    if (Regions.CT != (n + 1) * (n + 1))
+        Fail("the grid does not give the regions it should");
+    Report(state, kept);
+    state.counters["regions"] = Regions.CT;
+}
+
+// ---- "Trim All" ----
+
+void PlainTrimAll()
+{
+    BuildSimplePaths(SimplePaths);
+    {
+        const TSimplePathEnds ends(SimplePaths);
+        MarkSingleHeads(&ends);
+    }
+    const int32_t n = std::min(SimplePaths.ct, CrackPaths.ct);
+    for (int32_t i = 0; i < n; ++i)
+        CrackPaths.cp[i].IsSingle = SimplePaths.sp[i].IsSingleHead;
+    DisableSingleHeads();
+    for (int32_t i = n - 1; i >= 0; --i)
+        if (!SimplePaths.sp[i].enabled)
+            DeleteCrackPath(i);
+    BuildSimplePaths(SimplePaths);
+    const TSimplePathEnds ends(SimplePaths);
+    MarkSingleHeads(&ends);
+    Form1->RedrawVectorLayer();
+}
+
+void BM_TrimAll(benchmark::State &state)
+{
+    const bool kept = state.range(2) != 0;
+    const TSnapshot s = GridDrawing(int(state.range(0)), int(state.range(1)));
+    // Both forms must leave the same drawing.
+    static std::map<std::pair<int64_t, int64_t>, bool> checked;
+    if (!checked[{state.range(0), state.range(1)}]) {
+        Form1->KeepVectorLayer = true;
+        Restore(s);
+        Form1->Button1Click();
+        const QByteArray one = CrackPathsToBytes(CrackPaths);
+        Restore(s);
+        PlainTrimAll();
+        if (one != CrackPathsToBytes(CrackPaths))
+            Fail("Trim All in one pass and one at a time differ");
+        checked[{state.range(0), state.range(1)}] = true;
+    }
+    Form1->KeepVectorLayer = kept;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(s);
+        state.ResumeTiming();
+        if (kept)
+            Form1->Button1Click();
+        else
+            PlainTrimAll();
+        Settle();
+    }
+    if (kept)
+        CheckLayer();
+    Report(state, kept);
+    state.counters["paths before"] = s->ct;
+}
+
+// ---- "Use Crop" on a 4000 x 4000 project ----
+
+void BM_UseCrop(benchmark::State &state)
+{
+    const bool kept = state.range(0) != 0;
+    static bool loaded = false;
+    if (!loaded) {
+        NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
+        Form1->SetupLayers();
+        QImage photo(4000, 3000, QImage::Format_ARGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                row[x] = qRgb((x * 7) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255);
+        }
+        const QString name = Temp().filePath(QStringLiteral("photo.bmp"));
+        photo.save(name);
+        ShowChildOf(fmaincrop, Form1);
+        Settle();
+        LoadSourcePicture(name);
+        fmaincrop->Button_applycropClick();
+        loaded = true;
+    }
+    for (auto _ : state) {
+        if (kept) {
+            fmaincrop->Button_applycropClick();
+        } else {
+            ApplyCrop();
+            Form1->Image_cropsrc->Bitmap = CropThumbnail();
+            Form1->Image_cropsrc->update();
+            QImage edge = BmpSrcReady.copy();
+            edge.fill(0x01010101u);
+            SobelEdges(Form1->Image_Ref->Bitmap, edge, 100);
+            Form1->Image_Edge->Bitmap = std::move(edge);
+            Form1->Image_Edge->update();
+        }
+        Settle();
+    }
+    state.SetLabel(kept ? "in place" : "copied");
+}
+
+BENCHMARK(BM_Press)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommitAcross)->ArgsProduct({{2000, 5000, 9700}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAndRedraw)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveDrawing)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// 10, 20, 30 lines each way: 121, 441, 961 regions.
+BENCHMARK(BM_Rebuild)->ArgsProduct({{10, 20, 30}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// About 810, 2988 and 7245 paths.
+BENCHMARK(BM_TrimAll)
+    ->Args({10, 50, 0})->Args({10, 50, 1})
+    ->Args({20, 100, 0})->Args({20, 100, 1})
+    ->Args({30, 170, 0})->Args({30, 170, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UseCrop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    if (!Temp().isValid())
+        Fail("no temporary folder");
+    SetDocumentsFolderOverride(Temp().path());
+    SetDialogs(&Answers());
+    CreateAllWindows();
+    Form1->show();
+    Settle();
+    platform::Randomize(7);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,44 @@
+// The vector layer kept between redraws. Its picture is what DrawCrackPaths
+// draws; a change of a few paths redraws only the fixed tiles they touch,
+// and a full redraw is split into bands drawn side by side.
+#pragma once
+
+#include "ooGlassCrack.h"
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <vector>
+
+// Draws every path as DrawCrackPaths does, the picture cut into horizontal
+// bands drawn on up to Threads cores at once (0: as many as the machine has;
+// labels are always drawn on the caller's thread).
+void DrawCrackPathsBanded(QImage &Bmp, TPointF Offset, float Scale, int Threads = 0);
+
+class TCrackLayer {
+public:
+    static constexpr int TileSize = 128;
+
+    // Brings Bmp to what DrawCrackPaths (Bmp, (0, 0), 1.0) draws for the
+    // drawing and the display options as they are now. Only tiles whose list
+    // of paths (in drawing order, with what each path shows) changed are
+    // cleared and drawn again; everything is redrawn after Invalidate, when
+    // the picture was changed or resized elsewhere, or when an option
+    // changed. Returns the part of the picture redrawn, empty when nothing
+    // changed.
+    QRect Update(QImage &Bmp);
+    void Invalidate() { m_valid = false; }
+    // Tiles drawn by the last Update (every tile after a full redraw).
+    int TilesRedrawn() const { return m_redrawn; }
+
+private:
+    bool m_valid = false;
+    qint64 m_key = 0;        // the picture's cache key after the last update
+    uint64_t m_look = 0;     // size and display options of the last update
+    int m_redrawn = 0;
+    std::vector<uint64_t> m_tiles;  // per tile: hash of the paths drawn into it
+    // Scratch kept between updates.
+    std::vector<uint64_t> m_next;
+    std::vector<int32_t> m_stamp;
+    std::vector<std::pair<int32_t, int32_t>> m_touch;  // (tile, path) in drawing order
+};
