@@ -200,6 +200,8 @@ void BM_CommitAcross(benchmark::State &state)
         Settle();
         pieces = CrackPaths.ct - s->ct;
     }
+    if (pieces <= 0)
+        Fail("the commit across the drawing was refused");
     if (kept)
         CheckLayer();
     Report(state, kept);
@@ -410,7 +412,8 @@ void BM_UseCrop(benchmark::State &state)
 }
 
 BENCHMARK(BM_Press)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CommitAcross)->ArgsProduct({{2000, 5000, 9700}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The largest leaves room for the pieces that the commit cuts off.
+BENCHMARK(BM_CommitAcross)->ArgsProduct({{2000, 5000, 9000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadAndRedraw)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveDrawing)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // 10, 20, 30 lines each way: 121, 441, 961 regions.

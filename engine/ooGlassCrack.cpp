@@ -351,12 +351,16 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
 
     // Read everything into scratch first, so a refused file changes nothing.
     // Value-initialised: the node slots past each path's count stay zero.
-    const std::unique_ptr<TcrackPathA[]> scratch(new TcrackPathA[size_t(n)]());
+    // Every path takes at least a head and three node records, so a short
+    // file that announces many paths gets no more slots than it can fill.
+    constexpr qsizetype MinPathBytes = PathHeadBytes + 3 * NodeBytes;
+    const qsizetype room = std::min<qsizetype>(n, r.remaining() / MinPathBytes + 1);
+    const std::unique_ptr<TcrackPathA[]> scratch(new TcrackPathA[size_t(room)]());
     for (int32_t i = 0; i < n; ++i) {
-        TcrackPathA &p = scratch[size_t(i)];
         char head[PathHeadBytes];
-        if (!r.read(head, PathHeadBytes))
+        if (i >= room || !r.read(head, PathHeadBytes))
             Refuse(QStringLiteral("The file ends inside path %1.").arg(i));
+        TcrackPathA &p = scratch[size_t(i)];
         std::memcpy(&p.ct, head, 4);
         std::memcpy(&p.Level, head + 4, 4);
         std::memcpy(&p.cpid, head + 8, 4);

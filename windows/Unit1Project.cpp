@@ -7,6 +7,7 @@
 #include "UFregionPreview.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
+#include "ufRegionFiller.h"
 #include "ufimglib.h"
 #include "ufmosaicrender.h"
 #include "uftilemosaicrender.h"
@@ -18,6 +19,7 @@
 #include "Uoosobel.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
 #include "uTileMosaic2026.h"
 
 #include <QCryptographicHash>
@@ -309,7 +311,19 @@ void TForm1::bt_loadImageRefClick()
     fmaincrop->lb_prjsize->setText(ProjectSizeText(Prjcfg.WidthPx, Prjcfg.HeightPx));
     ShowChildOf(fmaincrop, this);
 }
-void TForm1::Button3Click() {}
+void TForm1::Button3Click()
+{
+    DrawGravityDial(FormRF->Image2Bitmap);
+    FormRF->Image2->update();
+    ShowChildOf(FormRF, this);
+    AssignCellRegions();
+    ResetFillerWorld();
+    for (int32_t i = 0; i < std::clamp(Regions.CT, 0, MaxRegions); ++i)
+        if (Regions.GP[i].Selected) {
+            FormRF->LoadRegion(Regions.GP[i], i);
+            break;
+        }
+}
 void TForm1::Button_mrenderClick() { FormMosaicRender->OpenFrom(this); }
 // Bound to no control: the library builder is never shown.
 void TForm1::Button_imglibClick() { ShowChildOf(FormImglib, this); }

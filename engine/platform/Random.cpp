@@ -3,13 +3,21 @@
 #include <chrono>
 
 namespace platform {
+namespace {
+uint64_t clockSeed()
+{
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+}
+}  // namespace
+
 std::mt19937_64 &Generator()
 {
-    static std::mt19937_64 gen(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                               uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
+    static std::mt19937_64 gen(clockSeed());
     return gen;
 }
 void Randomize(uint64_t seed) { Generator().seed(seed); }
+void Randomize() { Generator().seed(clockSeed()); }
 }  // namespace platform
 
 double Random()

@@ -7,6 +7,7 @@
 namespace platform {
 std::mt19937_64 &Generator();
 void Randomize(uint64_t seed);  // for tests that need a repeatable sequence
+void Randomize();               // from the clock again, as at start
 }  // namespace platform
 
 double Random();                          // [0, 1)
