@@ -25,11 +25,39 @@ QString &documentsOverride()
     return s;
 }
 
-// A failure is ignored on purpose: later writes into the folder fail where they happen.
+QString &foldersProblem()
+{
+    static QString s;
+    return s;
+}
+
+// What keeps path from being made: the nearest part of it that exists.
+QString whyNotMade(const QString &path)
+{
+    QString blocker = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(blocker)) {
+        const QString up = QFileInfo(blocker).absolutePath();
+        if (up == blocker)
+            break;
+        blocker = up;
+    }
+    const QFileInfo b(blocker);
+    if (b.exists() && !b.isDir())
+        return QStringLiteral("The working folder \"%1\" cannot be made: \"%2\" is a file, not a folder.")
+            .arg(path, blocker);
+    if (b.exists() && !b.isWritable())
+        return QStringLiteral("The working folder \"%1\" cannot be made: \"%2\" cannot be written to.")
+            .arg(path, blocker);
+    return QStringLiteral("The working folder \"%1\" cannot be made.").arg(path);
+}
+
+// The next folders are still tried; the first failure is kept to be reported.
 void ensureFolder(const QString &path)
 {
-    if (!QFileInfo(path).isDir())
-        QDir().mkpath(path);
+    if (QFileInfo(path).isDir() || QDir().mkpath(path))
+        return;
+    if (foldersProblem().isEmpty())
+        foldersProblem() = whyNotMade(path);
 }
 }  // namespace
 
@@ -56,8 +84,11 @@ void SetDocumentsFolderOverride(const QString &folder) { documentsOverride() = f
 
 void InitAppFolders() { BuildAppFolders(); }
 
+QString AppFoldersProblem() { return foldersProblem(); }
+
 void BuildAppFolders()
 {
+    foldersProblem().clear();
     RootFolder = PathJoin(DocumentsFolder(), QStringLiteral("Quorvani 2026"));
     DebugFolder = PathJoin(RootFolder, QStringLiteral("debug"));
     ensureFolder(DebugFolder);  // with its parents: creates RootFolder on a first run

@@ -38,5 +38,8 @@ void SetDocumentsFolderOverride(const QString &folder);
 
 void InitAppFolders();
 void BuildAppFolders();
+// Why the last BuildAppFolders left a working folder missing, naming the folder
+// and what stands in its way; empty when every folder is there.
+QString AppFoldersProblem();
 QString SizeUnitName(int32_t unit);
 void SetDefaultDisplayOption();

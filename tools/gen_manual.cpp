@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 void breakBeforeChapters(QTextDocument &doc)
@@ -72,6 +74,79 @@ void fixTimestamps(QByteArray &pdf)
 }
 }  // namespace
 
+QList<TPageSpan> PageSpans(QList<TPageSpan> Lines, QList<double> ForcedStarts, double PageHeight, double DocHeight)
+{
+    QList<TPageSpan> pages;
+    if (!(PageHeight > 0.0))
+        return pages;
+    std::sort(ForcedStarts.begin(), ForcedStarts.end());
+    double start = 0.0;
+    while (start < DocHeight) {
+        double end = start + PageHeight;
+        for (double forced : ForcedStarts)
+            if (forced > start && forced < end) {
+                end = forced;
+                break;
+            }
+        // A line that the end would cut goes whole to the next page, unless it
+        // is taller than a page (then it is cut where it must be).
+        for (const TPageSpan &line : Lines)
+            if (line.first > start && line.first < end && line.second > end)
+                end = line.first;
+        pages.append({start, end});
+        start = end;
+    }
+    if (pages.isEmpty())
+        pages.append({0.0, PageHeight});
+    return pages;
+}
+
+void TypesetManual(QTextDocument &Doc, const QString &Markdown, QPaintDevice *Device, double PageWidth,
+                   double PageHeight)
+{
+    if (Device)
+        Doc.documentLayout()->setPaintDevice(Device);
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPointSizeF(10.0);
+    Doc.setDefaultFont(body);
+    Doc.setDocumentMargin(0);
+    Doc.setMarkdown(Markdown);
+    breakBeforeChapters(Doc);
+    styleTables(Doc);
+    Doc.setPageSize(QSizeF(PageWidth, PageHeight));
+}
+
+QList<TPageSpan> DocumentLines(QTextDocument &Doc)
+{
+    QList<TPageSpan> lines;
+    QAbstractTextDocumentLayout *layout = Doc.documentLayout();
+    for (QTextBlock b = Doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *tl = b.layout();
+        if (!tl)
+            continue;
+        const QRectF box = layout->blockBoundingRect(b);
+        const double top = box.top() - tl->boundingRect().top();
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            lines.append({top + line.y(), top + line.y() + line.height()});
+        }
+    }
+    return lines;
+}
+
+QList<TPageSpan> ManualPages(QTextDocument &Doc)
+{
+    const double height = Doc.pageSize().height();
+    // The layout starts each chapter on a page of its own: its heading lies on
+    // the page whose top the layout chose, a whole number of pages down.
+    QList<double> forced;
+    QAbstractTextDocumentLayout *layout = Doc.documentLayout();
+    for (QTextBlock b = Doc.begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            forced.append(std::floor(layout->blockBoundingRect(b).top() / height) * height);
+    return PageSpans(DocumentLines(Doc), forced, height, layout->documentSize().height());
+}
+
 bool WriteManualPdf(const QString &markdownFile, const QString &pdfFile)
 {
     QFile src(markdownFile);
@@ -90,29 +165,20 @@ bool WriteManualPdf(const QString &markdownFile, const QString &pdfFile)
                                       QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter));
         pdf.setResolution(300);
 
-        QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(&pdf);
-        QFont body(QStringLiteral("DejaVu Sans"));
-        body.setPointSizeF(10.0);
-        doc.setDefaultFont(body);
-        doc.setDocumentMargin(0);
-        doc.setMarkdown(markdown);
-        breakBeforeChapters(doc);
-        styleTables(doc);
-
         const double footer = pdf.resolution() * 0.35;  // inches reserved for the page number
-        const QSizeF page(pdf.width(), pdf.height() - footer);
-        doc.setPageSize(page);
-        const int pages = doc.pageCount();
+        QTextDocument doc;
+        TypesetManual(doc, markdown, &pdf, pdf.width(), pdf.height() - footer);
+        const double pageWidth = doc.pageSize().width(), pageHeight = doc.pageSize().height();
+        const QList<TPageSpan> pages = ManualPages(doc);
 
         QPainter p(&pdf);
-        QFont small = body;
+        QFont small = doc.defaultFont();
         small.setPointSizeF(8.0);
-        for (int i = 0; i < pages; ++i) {
+        for (int i = 0; i < pages.size(); ++i) {
             if (i > 0)
                 pdf.newPage();
             p.save();
-            const QRectF clip(0, i * page.height(), page.width(), page.height());
+            const QRectF clip(0, pages[i].first, pageWidth, pages[i].second - pages[i].first);
             p.translate(0, -clip.top());
             QAbstractTextDocumentLayout::PaintContext ctx;
             ctx.clip = clip;
@@ -121,9 +187,10 @@ bool WriteManualPdf(const QString &markdownFile, const QString &pdfFile)
             p.restore();
             p.setFont(small);
             p.setPen(QColor(90, 90, 90));
-            const QRectF foot(0, page.height() + footer * 0.3, page.width(), footer * 0.7);
+            const QRectF foot(0, pageHeight + footer * 0.3, pageWidth, footer * 0.7);
             p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quorvani 2026 — User Manual"));
-            p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
+            p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("%1 / %2").arg(i + 1).arg(pages.size()));
         }
         p.end();
     }

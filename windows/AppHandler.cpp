@@ -50,7 +50,7 @@ void ShowException(std::exception_ptr e)
     QString text = ExceptionMessage(e);
     if (text.isEmpty())
         text = QStringLiteral("The command failed.");
-    Dialogs().ShowMessage(text);
+    Dialogs().ShowWarning(text);
 }
 
 bool RunGuarded(const std::function<void()> &command)

@@ -1,9 +1,12 @@
 #include "Controls.h"
 
+#include "AreaShrink.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 TLayerControl::TLayerControl(QWidget *parent) : QWidget(parent)
@@ -47,6 +50,23 @@ TLayerImage::TLayerImage(QWidget *parent) : TLayerControl(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QImage TLayerImage::Shown()
+{
+    // Device pixels per bitmap pixel.
+    const double k = double(Scale()) / double(PixelsPerUnit()) * devicePixelRatioF();
+    if (Bitmap.isNull() || !(k > 0.0) || k >= 1.0) {
+        m_shrunk = QImage();
+        return Bitmap;
+    }
+    const int w = std::clamp(int(std::lround(Bitmap.width() * k)), 1, Bitmap.width());
+    const int h = std::clamp(int(std::lround(Bitmap.height() * k)), 1, Bitmap.height());
+    if (m_shrunk.isNull() || m_shrunkOf != Bitmap.cacheKey() || m_shrunk.size() != QSize(w, h)) {
+        m_shrunk = ShrinkByAreaAverage(Bitmap, w, h);
+        m_shrunkOf = Bitmap.cacheKey();
+    }
+    return m_shrunk;
+}
+
 void TLayerImage::paintEvent(QPaintEvent *event)
 {
     if (Bitmap.isNull() || Opacity() <= 0.0f)
@@ -59,13 +79,17 @@ void TLayerImage::paintEvent(QPaintEvent *event)
     const QRectF target = whole.intersected(QRectF(event->rect()));
     if (target.isEmpty())
         return;
+    const QImage shown = Shown();
+    if (shown.isNull())
+        return;
     // Only the exposed part is drawn: layers can be 4000 pixels square.
-    const QRectF source(target.left() / f, target.top() / f, target.width() / f, target.height() / f);
+    const double sx = shown.width() / whole.width(), sy = shown.height() / whole.height();
+    const QRectF source(target.left() * sx, target.top() * sy, target.width() * sx, target.height() * sy);
     QPainter p(this);
     p.setOpacity(Opacity());
     if (f != 1.0)
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, Bitmap, source);
+    p.drawImage(target, shown, source);
 }
 
 TShiftState ShiftStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)

@@ -40,14 +40,24 @@ private:
 };
 
 // An image control: shows its bitmap unstretched over its unit size, then scaled.
+// Shown smaller than 1:1 it shows an area-averaged copy, made when the bitmap or
+// the scale has changed and kept for the paints between (scrolling stays cheap).
 class TLayerImage : public TLayerControl {
     Q_OBJECT
 public:
     explicit TLayerImage(QWidget *parent = nullptr);
     QImage Bitmap;
 
+    // What the control shows for its bitmap at its scale on this display: the
+    // bitmap itself at 1:1 or larger, the shrunk copy below.
+    QImage Shown();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_shrunk;
+    qint64 m_shrunkOf = 0;  // cacheKey of the bitmap it was made from
 };
 
 // Which mouse buttons are down and which keys are held, as the handlers see them.

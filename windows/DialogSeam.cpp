@@ -1,6 +1,9 @@
 #include "DialogSeam.h"
 
+#include "OOBasic2026.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -21,9 +24,23 @@ TDialogs &Dialogs()
 
 void SetDialogs(TDialogs *d) { g_installed = d; }
 
+QString StartFolder(const QString &folder)
+{
+    if (!folder.isEmpty())
+        return folder;
+    if (!RootFolder.isEmpty() && QFileInfo(RootFolder).isDir())
+        return RootFolder;
+    return DocumentsFolder();
+}
+
 void TPlatformDialogs::ShowMessage(const QString &text)
 {
     QMessageBox::information(activeParent(nullptr), QApplication::applicationDisplayName(), text);
+}
+
+void TPlatformDialogs::ShowWarning(const QString &text)
+{
+    QMessageBox::warning(activeParent(nullptr), QApplication::applicationDisplayName(), text);
 }
 
 void TPlatformDialogs::Confirm(const QString &text, std::function<void(bool yes)> done)
@@ -49,19 +66,19 @@ TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text)
 QString TPlatformDialogs::OpenFile(QWidget *parent, const QString &title, const QString &folder,
                                    const QString &filter)
 {
-    return QFileDialog::getOpenFileName(activeParent(parent), title, folder, filter);
+    return QFileDialog::getOpenFileName(activeParent(parent), title, StartFolder(folder), filter);
 }
 
 QStringList TPlatformDialogs::OpenFiles(QWidget *parent, const QString &title, const QString &folder,
                                         const QString &filter)
 {
-    return QFileDialog::getOpenFileNames(activeParent(parent), title, folder, filter);
+    return QFileDialog::getOpenFileNames(activeParent(parent), title, StartFolder(folder), filter);
 }
 
 QString TPlatformDialogs::SaveFile(QWidget *parent, const QString &title, const QString &folder,
                                    const QString &filter, const QString &defaultSuffix)
 {
-    QFileDialog dlg(activeParent(parent), title, folder, filter);
+    QFileDialog dlg(activeParent(parent), title, StartFolder(folder), filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     if (!defaultSuffix.isEmpty())
@@ -73,5 +90,5 @@ QString TPlatformDialogs::SaveFile(QWidget *parent, const QString &title, const 
 
 QString TPlatformDialogs::ChooseFolder(QWidget *parent, const QString &title, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(activeParent(parent), title, folder);
+    return QFileDialog::getExistingDirectory(activeParent(parent), title, StartFolder(folder));
 }

@@ -18,6 +18,8 @@ public:
     virtual ~TDialogs() = default;
     // A plain message with an OK button.
     virtual void ShowMessage(const QString &text) = 0;
+    // A failed command's message or a warning, with the warning sign.
+    virtual void ShowWarning(const QString &text) { ShowMessage(text); }
     // A Yes/No confirmation; done receives true for Yes. It may run later than the call.
     virtual void Confirm(const QString &text, std::function<void(bool yes)> done) = 0;
     // Save / Discard / Cancel, asked before unsaved changes would be lost.
@@ -36,10 +38,15 @@ TDialogs &Dialogs();
 // Installs d (not owned); nullptr goes back to the real dialogs.
 void SetDialogs(TDialogs *d);
 
+// Where a file dialog opens when its caller names no folder: the program's own
+// folder in the documents folder while it exists, else the documents folder.
+QString StartFolder(const QString &folder);
+
 // The real dialogs of the platform.
 class TPlatformDialogs : public TDialogs {
 public:
     void ShowMessage(const QString &text) override;
+    void ShowWarning(const QString &text) override;
     void Confirm(const QString &text, std::function<void(bool yes)> done) override;
     TSaveChoice AskSaveChanges(const QString &text) override;
     QString OpenFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
@@ -54,7 +61,8 @@ public:
 // answers Discard, so a test that does not expect the question runs on.
 class TScriptedDialogs : public TDialogs {
 public:
-    QStringList Messages;         // every ShowMessage text, in order
+    QStringList Messages;         // every ShowMessage and ShowWarning text, in order
+    QStringList Warnings;         // the ShowWarning texts alone
     QStringList Confirmations;    // every Confirm text, in order
     QList<bool> ConfirmAnswers;   // answers for Confirm
     QStringList FileAnswers;      // answers for OpenFile, SaveFile and ChooseFolder
@@ -65,6 +73,11 @@ public:
     QList<TSaveChoice> SaveAnswers;  // answers for AskSaveChanges
 
     void ShowMessage(const QString &text) override { Messages.append(text); }
+    void ShowWarning(const QString &text) override
+    {
+        Messages.append(text);
+        Warnings.append(text);
+    }
     void Confirm(const QString &text, std::function<void(bool yes)> done) override
     {
         Confirmations.append(text);

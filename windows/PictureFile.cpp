@@ -47,3 +47,10 @@ void SavePictureByExtension(const QImage &Bmp, const QString &FileName)
     if (!why.isEmpty())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, why));
 }
+
+QString WithPictureSuffix(const QString &FileName)
+{
+    if (FileName.isEmpty() || !QFileInfo(FileName).suffix().isEmpty())
+        return FileName;
+    return FileName + QStringLiteral(".png");
+}

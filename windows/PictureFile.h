@@ -15,3 +15,6 @@ QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What = "picture");
 // names no writer, the picture is empty or the file cannot be written; a file
 // already there is replaced only by a complete new one.
 void SavePictureByExtension(const QImage &Bmp, const QString &FileName);
+
+// The name a picture is saved under: ".png" added to a name without an extension.
+QString WithPictureSuffix(const QString &FileName);

@@ -14,7 +14,8 @@ TFormRegionPreview::TFormRegionPreview(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormRegionPreview"));
     setWindowTitle(QStringLiteral("Region Preview"));
-    resize(964, 779);
+    // Tall enough for the whole 800 x 800 picture and its margin.
+    resize(964, 816);
 
     Image_regionpv = new TPictureBox(this);
     Image_regionpv->setObjectName(QStringLiteral("Image_regionpv"));
@@ -32,7 +33,7 @@ void TFormRegionPreview::ButtonSavepicClick()
     const QString name = Dialogs().SaveFile(this, QString(), QString(), QString(), QString());
     if (name.isEmpty())
         return;
-    SavePictureByExtension(Image_regionpv->Bitmap, name);
+    SavePictureByExtension(Image_regionpv->Bitmap, WithPictureSuffix(name));
 }
 
 void TFormRegionPreview::showEvent(QShowEvent *event)

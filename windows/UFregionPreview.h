@@ -16,12 +16,6 @@ public:
     QPushButton *ButtonSavepic = nullptr;
 
     void ButtonSavepicClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    bool m_placed = false;
 };
 
 extern TFormRegionPreview *FormRegionPreview;

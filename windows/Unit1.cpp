@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "AppHandler.h"
+#include "DialogSeam.h"
 #include "FormUtils.h"
 #include "PictureFile.h"
 #include "ufNewProject.h"
@@ -445,8 +446,19 @@ void TForm1::FormShow()
     if (FirstShowDone)
         return;
     resize(1200, 960);
+    // Placed here rather than by the window manager after the show, so that the
+    // windows centred on it below land where it will stand.
+    if (!testAttribute(Qt::WA_Moved))
+        CentreOnScreen(this);
     FirstShowDone = true;  // before the rest: a failure below is not retried at a later show
-    CheckEmbeddedFiles();
+    // Nothing can be unpacked without the working folders; either failure is
+    // told, and the limits and the default project below are set all the same.
+    const QString folders = AppFoldersProblem();
+    if (!folders.isEmpty())
+        Dialogs().ShowWarning(folders + QStringLiteral(" The manual and the sample tile libraries are not "
+                                                       "unpacked, and nothing can be kept there until it is mended."));
+    else
+        RunGuarded([] { CheckEmbeddedFiles(); });
     if (Fnewproject) {
         Fnewproject->SpinBox_PRJwidth->setMaximum(4000);
         Fnewproject->SpinBox_PRJheight->setMaximum(4000);
@@ -460,7 +472,7 @@ void TForm1::FormShow()
         RunGuarded([] { FormTMRender->FillTileLibList(); });
     if (fabout) {
         SetFormParent(fabout, this);
-        fabout->CentreOn(this);
+        CentreOnOwner(fabout, this);
         ShowForm(fabout);
     }
 }
@@ -613,7 +625,7 @@ void TForm1::ButtonAboutClick()
     if (!fabout)
         return;
     if (!fabout->isVisible())
-        fabout->CentreOn(this);
+        CentreOnOwner(fabout, this);
     ShowForm(fabout);
 }
 

@@ -169,7 +169,7 @@ void TForm1::Button_savemosaicpicClick()
                                             QStringLiteral("png"));
     if (name.isEmpty())
         return;
-    SavePictureByExtension(Image_mosaic->Bitmap, name);
+    SavePictureByExtension(Image_mosaic->Bitmap, WithPictureSuffix(name));
 }
 
 void TForm1::Button_pointcheckClick()

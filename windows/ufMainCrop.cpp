@@ -197,7 +197,10 @@ Tfmaincrop::Tfmaincrop(QWidget *parent) : QWidget(parent)
         Image_maincropPV->setPalette(pal);
         Image_maincropPV->setAutoFillBackground(true);
     }
+    // The right-hand corner handles reach 12 units into the panel: the labels start clear of them.
+    Label1->setIndent(int(HandleHalf) + 2);
     Label17 = MakeLabel(Panel_right, "Label17", QStringLiteral("Enhance"));
+    Label17->setIndent(int(HandleHalf) + 2);
     sb_SrcColorEnhance = new QDoubleSpinBox(Panel_right);
     sb_SrcColorEnhance->setObjectName(QStringLiteral("sb_SrcColorEnhance"));
     sb_SrcColorEnhance->setDecimals(2);
@@ -271,10 +274,7 @@ void Tfmaincrop::resizeEvent(QResizeEvent *event)
 void Tfmaincrop::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        if (parentWidget()) {
-            const QRect r = parentWidget()->frameGeometry();
-            move(r.center() - QPoint(width() / 2, height() / 2));
-        }
+        CentreOnOwner(this);
         // A frame made for another project size does not have this one's aspect.
         if (!BmpCropSrc.isNull() && (FrameFitW != Prjcfg.WidthPx || FrameFitH != Prjcfg.HeightPx)) {
             InitCropFrame(0.999f);
@@ -422,13 +422,11 @@ void LoadSourcePicture(const QString &FileName)
         throw Exception(error);
     ShowSourcePicture(std::move(picture));
     if (!warning.isEmpty())
-        Dialogs().ShowMessage(warning);
+        Dialogs().ShowWarning(warning);
 }
 
 void ShowSourcePicture(QImage Picture)
 {
-    // The old picture goes before the preview is made, so two full-size
-    // pictures are held only for the moment of the swap.
     BmpSrcOrg = std::move(Picture);
     if (Form1) {
         Form1->Image_orgsrc->Bitmap = BmpSrcOrg;

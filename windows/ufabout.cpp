@@ -153,10 +153,3 @@ void Tfabout::Button1Click()
 
 void Tfabout::Button2Click() { close(); }
 
-void Tfabout::CentreOn(const QWidget *w)
-{
-    if (!w)
-        return;
-    const QRect r = w->frameGeometry();
-    move(r.center() - QPoint(width() / 2, height() / 2));
-}

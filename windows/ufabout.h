@@ -28,9 +28,6 @@ public:
     void Button3Click();
     void Button1Click();
     void Button2Click();
-
-    // Places the window over the centre of w.
-    void CentreOn(const QWidget *w);
 };
 
 extern Tfabout *fabout;

@@ -134,10 +134,7 @@ void TFormMosaicRender::showEvent(QShowEvent *event)
     // Centred on its owner the first time it shows.
     if (!m_placed) {
         m_placed = true;
-        if (QWidget *owner = parentWidget()) {
-            const QRect o = owner->frameGeometry();
-            move(o.center() - QPoint(width() / 2, height() / 2));
-        }
+        CentreOnOwner(this);
     }
     QWidget::showEvent(event);
 }

@@ -134,8 +134,10 @@ QImage ReadPhoto(QIODevice &Device, const QString &Name, qint64 BoundBytes, QStr
     const QByteArray format = reader.format();  // empty again after the read
     const QSize size = reader.size();
     int bitsPerPixel = 32;
-    if (reader.imageFormat() != QImage::Format_Invalid)
-        bitsPerPixel = std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
+    // A damaged header can make a decoder name no format of the list.
+    const QImage::Format decoderFormat = reader.imageFormat();
+    if (decoderFormat > QImage::Format_Invalid && decoderFormat < QImage::NImageFormats)
+        bitsPerPixel = std::max(32, int(QImage::toPixelFormat(decoderFormat).bitsPerPixel()));
     const qint64 needed = PhotoBytesNeeded(size.width(), size.height(), bitsPerPixel);
     if (needed > BoundBytes) {
         setText(Error, QStringLiteral("The picture %1 is too large: %2 × %3 pixels need %4 MB, more than the %5 MB "

@@ -57,7 +57,8 @@ private slots:
     void layoutsAsDesigned()
     {
         QCOMPARE(FormRegionPreview->windowTitle(), QStringLiteral("Region Preview"));
-        QCOMPARE(FormRegionPreview->size(), QSize(964, 779));
+        // Tall enough for the whole picture.
+        QCOMPARE(FormRegionPreview->size(), QSize(964, 816));
         QCOMPARE(FormRegionPreview->Image_regionpv->geometry(), QRect(8, 8, 800, 800));
         QCOMPARE(FormRegionPreview->ButtonSavepic->text(), QStringLiteral("Save Pic"));
 
@@ -120,7 +121,7 @@ private slots:
         const QImage shown = FormRegionPreview->Image_regionpv->Bitmap;
         QTemporaryDir dir;
         FormRegionPreview->ButtonSavepic->click();  // cancelled
-        TestDialogs().FileAnswers = {dir.filePath("preview"), dir.filePath("missing/preview.png")};
+        TestDialogs().FileAnswers = {dir.filePath("preview.xyz"), dir.filePath("missing/preview.png")};
         FormRegionPreview->ButtonSavepic->click();
         FormRegionPreview->ButtonSavepic->click();
         QCOMPARE(TestDialogs().Messages.size(), 2);
