@@ -2,6 +2,7 @@
 // turned by their orientation tag, too large, empty and cut short.
 #include "WindowTestSupport.h"
 
+#include "PeakMemory.h"
 #include "PhotoFixtures.h"
 
 #include "PhotoFile.h"
@@ -38,25 +39,6 @@ QString bigJpeg()
     }
     img.save(path, "JPEG", 85);
     return path;
-}
-
-// Peak resident memory since the last reset, in bytes; -1 where it cannot be read.
-qint64 statusBytes(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-bool resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 struct LoaderPictures {
@@ -101,11 +83,11 @@ private slots:
         QCOMPARE(preview, QSize(370, 277));
 
         const QString big = bigJpeg();
-        const qint64 before = statusBytes("VmRSS");
-        const bool measured = before > 0 && resetPeakMemory();
+        const qint64 before = StatusBytes("VmRSS");
+        const bool measured = before > 0 && ResetPeakMemory();
         load(big);
         fmaincrop->Button_applycrop->click();
-        const qint64 peak = statusBytes("VmHWM") - before;
+        const qint64 peak = StatusBytes("VmHWM") - before;
 
         QCOMPARE(TestDialogs().Messages, QStringList());
         QCOMPARE(BmpSrcOrg.size(), QSize(8000, 6000));

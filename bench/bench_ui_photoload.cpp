@@ -9,6 +9,7 @@
 #include "ufMainCrop.h"
 
 #include "OOBasic2026.h"
+#include "PeakMemory.h"
 #include "OODrawing.h"
 #include "ooDataBridge.h"
 
@@ -19,25 +20,6 @@
 
 namespace {
 constexpr qint64 Decoded = qint64(8000) * 6000 * 4;
-
-qint64 statusBytes(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 QTemporaryDir &Folder()
 {
@@ -90,13 +72,13 @@ void LoadAndCrop(benchmark::State &state, bool fresh)
             forgetPhoto();
         else if (BmpSrcOrg.isNull())
             LoadSourcePicture(path);
-        const qint64 before = statusBytes("VmRSS");
-        resetPeak();
+        const qint64 before = StatusBytes("VmRSS");
+        ResetPeakMemory();
         state.ResumeTiming();
         LoadSourcePicture(path);
         fmaincrop->Button_applycropClick();
         state.PauseTiming();
-        worst = std::max(worst, double(statusBytes("VmHWM") - before) / double(Decoded));
+        worst = std::max(worst, double(StatusBytes("VmHWM") - before) / double(Decoded));
         state.ResumeTiming();
     }
     if (!Answers().Messages.isEmpty() || BmpSrcReady.size() != QSize(4000, 3000))
