@@ -35,9 +35,3 @@ void TFormRegionPreview::ButtonSavepicClick()
         return;
     SavePictureByExtension(Image_regionpv->Bitmap, WithPictureSuffix(name));
 }
-
-void TFormRegionPreview::showEvent(QShowEvent *event)
-{
-    CentreOnOwnerOnce(this, m_placed);
-    QWidget::showEvent(event);
-}
