@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include "CpuFeatures.h"
+
 #include <cstdint>
 #include <cmath>
 #include <system_error>
@@ -265,12 +267,6 @@ bool CpuHasAvx()
     return __builtin_cpu_supports("avx");
 }
 
-bool CpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 // Code elsewhere in the process (Qt's fills, for one) may leave the upper
 // halves of the vector registers dirty; on some processors every later
 // legacy-SSE instruction then pays for it, several times over. Clearing them
@@ -395,20 +391,9 @@ bool SobelKernelAvailable(TSobelKernel Kernel)
     case TSobelKernel::Scalar:
         return true;
     case TSobelKernel::Sse2:
-#if defined(__SSE2__)
-        return true;
-#else
-        return false;
-#endif
+        return CpuSupportsSse2();
     case TSobelKernel::Avx2:
-#if QV_X86_DISPATCH
-    {
-        static const bool has = CpuHasAvx2();
-        return has;
-    }
-#else
-        return false;
-#endif
+        return CpuSupportsAvx2();
     }
     return false;
 }

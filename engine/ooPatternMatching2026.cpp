@@ -1,5 +1,6 @@
 #include "ooPatternMatching2026.h"
 
+#include "CpuFeatures.h"
 #include "ooImageFunc2026.h"
 
 #include <algorithm>
@@ -359,12 +360,6 @@ __attribute__((target("avx2"))) uint64_t PlacementSumAvx2(const TPreparedPattern
     }
     return HSum256(acc);
 }
-
-bool CpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 #endif
 
 PlacementSumFn PickSum(TMatchKernel k)
@@ -433,20 +428,9 @@ bool MatchKernelAvailable(TMatchKernel Kernel)
     case TMatchKernel::Scalar:
         return true;
     case TMatchKernel::Sse2:
-#if defined(__SSE2__)
-        return true;
-#else
-        return false;
-#endif
+        return CpuSupportsSse2();
     case TMatchKernel::Avx2:
-#if QV_X86_DISPATCH
-    {
-        static const bool has = CpuHasAvx2();
-        return has;
-    }
-#else
-        return false;
-#endif
+        return CpuSupportsAvx2();
     }
     return false;
 }
