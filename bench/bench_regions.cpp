@@ -23,24 +23,7 @@ namespace {
 void MakeGrid(int n, int segments)
 {
     NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
-    const float lo = 50, hi = 3950;
-    const float step = (hi - lo) / float(n + 1);
-    for (int i = 1; i <= n; ++i) {
-        const float v = lo + float(i) * step;
-        CommitCrackPath(Straight({10, v}, {3990, v}));
-    }
-    std::vector<TcrackPathA> parts;
-    for (int i = 1; i <= n; ++i) {
-        // Off the grid's spacing, so that no joint falls on a crossing.
-        const float v = lo + float(i) * step + 0.37f * step;
-        parts.clear();
-        for (int k = 0; k < segments; ++k) {
-            const float y0 = 10 + 3980.0f * float(k) / float(segments);
-            const float y1 = k == segments - 1 ? 3990.0f : 10 + 3980.0f * float(k + 1) / float(segments);
-            parts.push_back(Straight({v, y0}, {v, y1}));
-        }
-        CommitCrackPathSequence(parts.data(), int32_t(parts.size()));
-    }
+    CommitGridLines(n, segments);
 }
 
 // A fresh drawing plus Paths 2-node paths chained end to start through the points

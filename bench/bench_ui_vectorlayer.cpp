@@ -121,21 +121,7 @@ TSnapshot GridDrawing(int n, int segments)
         return s;
     NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
     Form1->SetupLayers();
-    const float lo = 50, hi = 3950;
-    const float gap = (hi - lo) / float(n + 1);
-    for (int i = 1; i <= n; ++i)
-        CommitCrackPath(Straight({10, lo + float(i) * gap}, {3990, lo + float(i) * gap}));
-    std::vector<TcrackPathA> parts;
-    for (int i = 1; i <= n; ++i) {
-        const float v = lo + float(i) * gap + 0.37f * gap;
-        parts.clear();
-        for (int k = 0; k < segments; ++k) {
-            const float y0 = 10 + 3980.0f * float(k) / float(segments);
-            const float y1 = k == segments - 1 ? 3990.0f : 10 + 3980.0f * float(k + 1) / float(segments);
-            parts.push_back(Straight({v, y0}, {v, y1}));
-        }
-        CommitCrackPathSequence(parts.data(), int32_t(parts.size()));
-    }
+    CommitGridLines(n, segments);
     s = Snapshot();
     return s;
 }
