@@ -367,44 +367,55 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
                    .arg(n)
                    .arg(MaxCrackPaths));
 
-    // Read everything into scratch first, so a refused file changes nothing.
-    // Value-initialised: the node slots past each path's count stay zero.
-    // Every path takes at least a head and three node records, so a short
-    // file that announces many paths gets no more slots than it can fill.
-    constexpr qsizetype MinPathBytes = PathHeadBytes + 3 * NodeBytes;
-    const qsizetype room = std::min<qsizetype>(n, r.remaining() / MinPathBytes + 1);
-    const std::unique_ptr<TcrackPathA[]> scratch(new TcrackPathA[size_t(room)]());
+    // The whole file is checked before the drawing is touched, so a refused
+    // file changes nothing; then the paths are copied straight in. (A
+    // separate scratch drawing would cost a second copy of every path and,
+    // at full size, tens of megabytes of fresh memory.)
+    const char *const first = Data.constData() + r.position();
     for (int32_t i = 0; i < n; ++i) {
         char head[PathHeadBytes];
-        if (i >= room || !r.read(head, PathHeadBytes))
+        if (!r.read(head, PathHeadBytes))
             Refuse(QStringLiteral("The file ends inside path %1.").arg(i));
-        TcrackPathA &p = scratch[size_t(i)];
-        std::memcpy(&p.ct, head, 4);
-        std::memcpy(&p.Level, head + 4, 4);
-        std::memcpy(&p.cpid, head + 8, 4);
-        p.IsBorder = head[12] != 0;
-        p.IsSingle = head[13] != 0;
-        if (p.ct < 2 || p.ct > MaxPathNodes)
+        int32_t ct;
+        std::memcpy(&ct, head, 4);
+        if (ct < 2 || ct > MaxPathNodes)
             Refuse(QStringLiteral("Path %1 announces %2 nodes; a path holds 2 to %3.")
                        .arg(i)
-                       .arg(p.ct)
+                       .arg(ct)
                        .arg(MaxPathNodes));
         // The nodes in use, then the record after the last node, which carries nothing.
-        if (r.remaining() < NodeBytes * (p.ct + 1) || !r.read(p.pn, NodeBytes * p.ct) || !r.skip(NodeBytes))
+        if (r.remaining() < NodeBytes * (ct + 1))
             Refuse(QStringLiteral("The file ends inside the nodes of path %1.").arg(i));
-        for (int32_t k = 0; k < p.ct; ++k) {
-            if (!std::isfinite(p.pn[k].Pos.X) || !std::isfinite(p.pn[k].Pos.Y))
+        const char *nodes = Data.constData() + r.position();
+        for (int32_t k = 0; k < ct; ++k) {
+            Tpathnode nd;
+            std::memcpy(&nd, nodes + k * NodeBytes, NodeBytes);
+            if (!std::isfinite(nd.Pos.X) || !std::isfinite(nd.Pos.Y))
                 Refuse(QStringLiteral("Node %1 of path %2 has no valid position.").arg(k).arg(i));
-            if (!NodeFinite(p.pn[k]))
+            if (!NodeFinite(nd))
                 Refuse(QStringLiteral("Node %1 of path %2 has no valid direction or energy.").arg(k).arg(i));
         }
+        r.skip(NodeBytes * (ct + 1));
+    }
+    // Bytes after the last path are ignored.
+
+    const char *at = first;
+    for (int32_t i = 0; i < n; ++i) {
+        TcrackPathA &p = Group.cp[i];
+        std::memcpy(&p.ct, at, 4);
+        std::memcpy(&p.Level, at + 4, 4);
+        std::memcpy(&p.cpid, at + 8, 4);
+        p.IsBorder = at[12] != 0;
+        p.IsSingle = at[13] != 0;
+        at += PathHeadBytes;
+        std::memcpy(p.pn, at, size_t(NodeBytes) * size_t(p.ct));
+        // The node slots past the count stay zero.
+        std::memset(static_cast<void *>(p.pn + p.ct), 0, sizeof(Tpathnode) * size_t(MaxPathNodes - p.ct));
+        at += NodeBytes * (p.ct + 1);
         p.bound = CrackPathBounds(p);
         p.BoundEx = p.bound.Grown(20.0f);
         p.Selected = false;
     }
-    // Bytes after the last path are ignored.
-
-    std::copy(scratch.get(), scratch.get() + n, Group.cp);
     Group.ct = n;
 }
 
