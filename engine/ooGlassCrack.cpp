@@ -866,7 +866,24 @@ std::vector<TCrossingBatch> CollectCommitCrossingsExhaustive(const TCrackPathGro
     return CommitCrossings<false>(Group, NewPath);
 }
 
-bool CommitCrackPath(const TcrackPathA &Path)
+namespace {
+
+// The paths below Keep as they were before their first cut, so that a
+// sequence of commits can be taken back without a copy of the whole drawing.
+struct TCommitJournal {
+    int32_t Keep = 0;
+    std::vector<char> saved;
+    std::vector<std::pair<int32_t, TcrackPathA>> paths;
+    void Save(int32_t q)
+    {
+        if (q >= Keep || saved[size_t(q)])
+            return;
+        saved[size_t(q)] = 1;
+        paths.emplace_back(q, CrackPaths.cp[q]);
+    }
+};
+
+bool CommitCrackPathInto(const TcrackPathA &Path, TCommitJournal *Journal)
 {
     const int32_t c = CrackPaths.ct;
     if (c < 0 || c >= MaxCrackPaths || Path.ct < 2 || Path.ct > MaxPathNodes)
@@ -905,6 +922,8 @@ bool CommitCrackPath(const TcrackPathA &Path)
         for (const TCrossingBatch *b : byPath[size_t(q)])
             gather.insert(gather.end(), b->R.icr, b->R.icr + b->R.ct);
         SelectionSort(gather.data(), int32_t(gather.size()), KeyPath2);
+        if (Journal)
+            Journal->Save(q);
         for (auto it = gather.rbegin(); it != gather.rend(); ++it)
             SplitCrackPathAt(CrackPaths.cp[q], it->cp2p1, it->p);
     }
@@ -919,17 +938,25 @@ bool CommitCrackPath(const TcrackPathA &Path)
     return true;
 }
 
+}  // namespace
+
+bool CommitCrackPath(const TcrackPathA &Path) { return CommitCrackPathInto(Path, nullptr); }
+
 bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count)
 {
     if (Count <= 0)
         return true;
     const int32_t before = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);
-    // Cuts change paths in place, so keep the drawing as it was until all went in.
-    std::vector<TcrackPathA> kept(CrackPaths.cp, CrackPaths.cp + before);
+    // Cuts change paths in place: each path is kept as it was before its
+    // first cut until all went in. A refused commit changes nothing itself.
+    TCommitJournal journal;
+    journal.Keep = before;
+    journal.saved.assign(size_t(before), 0);
     for (int32_t k = 0; k < Count; ++k) {
-        if (CommitCrackPath(Paths[k]))
+        if (CommitCrackPathInto(Paths[k], &journal))
             continue;
-        std::copy(kept.begin(), kept.end(), CrackPaths.cp);
+        for (const auto &[q, path] : journal.paths)
+            CrackPaths.cp[q] = path;
         const TcrackPathA empty = InitCrackPath();
         std::fill(CrackPaths.cp + before, CrackPaths.cp + std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths),
                   empty);
