@@ -41,8 +41,10 @@ private:
     int m_redrawn = 0;
     int m_threads = 0;
     std::vector<uint64_t> m_tiles;  // per tile: hash of the paths drawn into it
+    std::vector<uint64_t> m_paths;  // per path: hash of what it shows
     // Scratch kept between updates.
     std::vector<uint64_t> m_next;
+    std::vector<uint64_t> m_pathNext;
     std::vector<int32_t> m_stamp;
     std::vector<std::pair<int32_t, int32_t>> m_touch;  // (tile, path) in drawing order
 };
