@@ -149,24 +149,33 @@ TShiftState Buttons(bool left)
     return s;
 }
 
-// ---- A press that changes nothing shown ----
+// ---- Presses of the spline pen: one control point, at A and B in turn ----
 
-void BM_Press(benchmark::State &state)
+void PressInTurn(benchmark::State &state, TPointF A, TPointF B)
 {
     const bool kept = state.range(1) != 0;
     const TSnapshot s = RandomDrawing(int(state.range(0)), 2, 60);
     Form1->KeepVectorLayer = kept;
     Restore(s);
     Form1->SpeedButton_splineClick();
+    bool atA = false;
     for (auto _ : state) {
         WorkLine->clear();
-        Form1->PaintBox1MouseDown(mbLeft, Buttons(true), 2000.0f, 2000.0f);
+        atA = !atA;
+        const TPointF p = atA ? A : B;
+        Form1->PaintBox1MouseDown(mbLeft, Buttons(true), p.X, p.Y);
         Settle();
     }
     if (kept)
         CheckLayer();
     Report(state, kept);
 }
+
+// A press that changes nothing shown (out of view, where the last one was).
+void BM_Press(benchmark::State &state) { PressInTurn(state, TPointF(2000, 2000), TPointF(2000, 2000)); }
+
+// A press in view that moves the one control point.
+void BM_PressInView(benchmark::State &state) { PressInTurn(state, TPointF(400, 400), TPointF(440, 420)); }
 
 // ---- A right click committing a polyline across the whole drawing ----
 
@@ -423,6 +432,7 @@ void BM_UseCrop(benchmark::State &state)
 }
 
 BENCHMARK(BM_Press)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PressInView)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // The largest leaves room for the pieces that the commit cuts off.
 BENCHMARK(BM_CommitAcross)->ArgsProduct({{2000, 5000, 9000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadAndRedraw)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();

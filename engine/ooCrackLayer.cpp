@@ -34,6 +34,24 @@ inline uint64_t Chain(uint64_t h, uint64_t v) { return Mix((h ^ v) * K1 + K2); }
 
 inline int32_t NodeCount(const TcrackPathA &Path) { return std::clamp<int32_t>(Path.ct, 0, MaxPathNodes); }
 
+// A path's colour, nodes and label in one number.
+uint64_t PathHash(const TcrackPathA &p, bool Labels)
+{
+    const int32_t nodes = NodeCount(p);
+    uint64_t a = Chain(CrackPathColour(p), uint64_t(nodes) << 32 | (Labels ? uint32_t(p.cpid) : 0u));
+    uint64_t b = K1;
+    int32_t k = 0;
+    for (; k + 1 < nodes; k += 2) {
+        a = (a ^ std::bit_cast<uint64_t>(p.pn[k].Pos)) * K1;
+        b = (b ^ std::bit_cast<uint64_t>(p.pn[k + 1].Pos)) * K2;
+        a ^= a >> 31;
+        b ^= b >> 29;
+    }
+    if (k < nodes)
+        a = (a ^ std::bit_cast<uint64_t>(p.pn[k].Pos)) * K1;
+    return Chain(a, b);
+}
+
 inline QPointF MapNode(TPointF q, TPointF Offset, float Scale)
 {
     // The same arithmetic as DrawCrackPath, so both place a node alike.
@@ -341,6 +359,16 @@ QRect TCrackLayer::Update(QImage &Bmp)
     look = Chain(look, (o.showlineid ? 1u : 0u) | uint64_t(Bmp.bytesPerLine()) << 8);
     const bool full = !m_valid || look != m_look || Bmp.cacheKey() != m_key || int(m_tiles.size()) != nt;
 
+    // What each path shows. When the looks, the picture and every path are
+    // as at the last update, no tile can differ: the tiles are not walked.
+    const int32_t n = PathCount();
+    m_pathNext.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        m_pathNext[size_t(i)] = PathHash(CrackPaths.cp[i], o.showlineid);
+    if (!full && m_pathNext == m_paths)
+        return QRect();
+    m_paths.swap(m_pathNext);
+
     // Which tiles each path can paint into, and what each tile shows: the
     // paths in drawing order with their colour, nodes and label.
     const TReach reach = ReachNow();
@@ -348,7 +376,6 @@ QRect TCrackLayer::Update(QImage &Bmp)
     m_next.assign(size_t(nt), K2);
     m_stamp.assign(size_t(nt), -1);
     m_touch.clear();
-    const int32_t n = PathCount();
     const QRectF picture(0, 0, W, H);
     const auto tileSpan = [&](const TBox &b, int &x0, int &y0, int &x1, int &y1) {
         if (b.Misses(picture))
@@ -365,18 +392,7 @@ QRect TCrackLayer::Update(QImage &Bmp)
     for (int32_t i = 0; i < n; ++i) {
         const TcrackPathA &p = CrackPaths.cp[i];
         const int32_t nodes = NodeCount(p);
-        uint64_t a = Chain(CrackPathColour(p), uint64_t(nodes) << 32 | (o.showlineid ? uint32_t(p.cpid) : 0u));
-        uint64_t b = K1;
-        int32_t k = 0;
-        for (; k + 1 < nodes; k += 2) {
-            a = (a ^ std::bit_cast<uint64_t>(p.pn[k].Pos)) * K1;
-            b = (b ^ std::bit_cast<uint64_t>(p.pn[k + 1].Pos)) * K2;
-            a ^= a >> 31;
-            b ^= b >> 29;
-        }
-        if (k < nodes)
-            a = (a ^ std::bit_cast<uint64_t>(p.pn[k].Pos)) * K1;
-        const uint64_t hash = Chain(a, b);
+        const uint64_t hash = m_paths[size_t(i)];
 
         const auto mark = [&](const TBox &box) {
             int x0, y0, x1, y1;

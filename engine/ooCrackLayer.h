@@ -37,8 +37,10 @@ private:
     uint64_t m_look = 0;     // size and display options of the last update
     int m_redrawn = 0;
     std::vector<uint64_t> m_tiles;  // per tile: hash of the paths drawn into it
+    std::vector<uint64_t> m_paths;  // per path: hash of what it shows
     // Scratch kept between updates.
     std::vector<uint64_t> m_next;
+    std::vector<uint64_t> m_pathNext;
     std::vector<int32_t> m_stamp;
     std::vector<std::pair<int32_t, int32_t>> m_touch;  // (tile, path) in drawing order
 };

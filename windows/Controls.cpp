@@ -130,10 +130,57 @@ QPointF TLayerPaintBox::PicturePos(const QPointF &widgetPos) const
     return QPointF(widgetPos.x() / f, widgetPos.y() / f);
 }
 
-void TLayerPaintBox::paintEvent(QPaintEvent *)
+QTransform TLayerPaintBox::toDevice() const
+{
+    const double f = double(Scale()) / double(PixelsPerUnit());
+    return QTransform::fromScale(f, f);
+}
+
+void TLayerPaintBox::record(TPaintRecord &Into)
+{
+    const QRectF area(0.0, 0.0, double(UnitWidth()) * PixelsPerUnit(), double(UnitHeight()) * PixelsPerUnit());
+    Into.Record(
+        [&](QPainter &p) {
+            p.setOpacity(Opacity());
+            OnPaint(p, area);
+        },
+        toDevice().m11() * devicePixelRatioF(), logicalDpiX(), logicalDpiY());
+}
+
+void TLayerPaintBox::UpdateChanged()
+{
+    if (!OnPaint) {
+        update();
+        return;
+    }
+    TPaintRecord now;
+    record(now);
+    const QRect seen = visibleRegion().boundingRect();
+    const QRect changed = now.Uncut(now.ChangedSince(m_shown, toDevice(), seen), toDevice(), seen);
+    m_shown = std::move(now);
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+void TLayerPaintBox::paintEvent(QPaintEvent *event)
 {
     if (!OnPaint)
         return;
+    // What is drawn here may have changed since the box was last told, and
+    // this paint may cut through a line that must be painted whole: such
+    // parts are painted next.
+    TPaintRecord now;
+    record(now);
+    const QRect seen = visibleRegion().boundingRect();
+    const QRect painted = event->region().boundingRect();
+    const QRect uncut = now.Uncut(painted, toDevice(), seen);
+    QRegion next = QRegion(now.Uncut(now.ChangedSince(m_shown, toDevice(), seen), toDevice(), seen)) - event->region();
+    if (!painted.contains(uncut))
+        next += uncut;
+    m_shown = std::move(now);
+    if (!next.isEmpty())
+        update(next);
+
     QPainter p(this);
     p.setOpacity(Opacity());
     const double f = double(Scale()) / double(PixelsPerUnit());

@@ -2,6 +2,8 @@
 // track bar: a layer has a size in units, a scale factor and an opacity.
 #pragma once
 
+#include "PaintRecord.h"
+
 #include <QImage>
 #include <QSlider>
 #include <QWidget>
@@ -83,6 +85,9 @@ public:
     QPointF PicturePos(const QPointF &widgetPos) const;
 
     std::function<void(QPainter &, const QRectF &)> OnPaint;
+    // Schedules a paint of only the part where what OnPaint draws now can
+    // differ from what the box shows; nothing when they are the same.
+    void UpdateChanged();
     std::function<void(TMouseButton, TShiftState, float, float)> OnMouseDown;
     std::function<void(TShiftState, float, float)> OnMouseMove;
     std::function<void(TMouseButton, TShiftState, float, float)> OnMouseUp;
@@ -94,6 +99,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QTransform toDevice() const;
+    void record(TPaintRecord &Into);
+    // What OnPaint drew at the last paint or the last UpdateChanged: the box
+    // shows it, apart from the parts whose paint is pending.
+    TPaintRecord m_shown;
 };
 
 // The content of the scroll box: as large as its largest child.

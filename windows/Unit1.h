@@ -145,8 +145,9 @@ public:
     // Brings the vector layer up to what a full redraw of the drawing shows,
     // drawing again only the tiles whose paths changed, and shows it.
     void RedrawVectorLayer();
-    // False: every RedrawVectorLayer draws the whole layer anew (the plain
-    // form, kept for comparison in benchmarks).
+    // False: every RedrawVectorLayer draws the whole layer anew, and the pen
+    // tools repaint the whole canvas (the plain form, kept for comparison in
+    // benchmarks).
     bool KeepVectorLayer = true;
     void ScrollBox1ViewportPositionChange(const QPointF &OldViewportPosition, const QPointF &NewViewportPosition);
     void track_mainscaleChange();
@@ -170,6 +171,8 @@ public:
     void PaintBox1MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
     void PaintBox1MouseWheel(TShiftState Shift, int WheelDelta, bool &Handled);
     void PaintBox1Paint(QPainter &Canvas, const QRectF &ARect);
+    // Repaints the part of the canvas where what PaintBox1Paint draws changed.
+    void ShowPaintBox();
     // Key is a Qt::Key value; a handler may set it to 0 to consume the key.
     void FormKeyDown(int &Key, QChar &KeyChar, TShiftState Shift);
 

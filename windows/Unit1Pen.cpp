@@ -213,7 +213,7 @@ void TForm1::PaintBox1MouseDown(TMouseButton, TShiftState Shift, float X, float 
     }
 
     RedrawVectorLayer();
-    PaintBox1->update();
+    ShowPaintBox();
 }
 
 void TForm1::PaintBox1MouseMove(TShiftState Shift, float X, float Y)
@@ -252,7 +252,7 @@ void TForm1::PaintBox1MouseMove(TShiftState Shift, float X, float Y)
         line.cpcount = 1;
     }
 
-    PaintBox1->update();
+    ShowPaintBox();
     ShowCountInfo(Label_countinfo);
 }
 
@@ -272,7 +272,7 @@ void TForm1::PaintBox1MouseUp(TMouseButton, TShiftState, float, float)
     WorkLine->data.BaseWidth = DisplayOption.CrackPathDrawSize;
     WorkLine->data.HeadPct = 0.1f;
     WorkLine->data.TailPct = 0.1f;
-    PaintBox1->update();
+    ShowPaintBox();
 }
 
 void TForm1::PaintBox1MouseWheel(TShiftState, int WheelDelta, bool &)
@@ -282,7 +282,7 @@ void TForm1::PaintBox1MouseWheel(TShiftState, int WheelDelta, bool &)
         return;
     float &w = WorkLine->data.BaseWidth;
     w = std::clamp(w + float(WheelDelta) / 20.0f, 0.5f, 50.0f);
-    PaintBox1->update();
+    ShowPaintBox();
 }
 
 // ---- Keys ----
@@ -306,10 +306,18 @@ void TForm1::FormKeyDown(int &Key, QChar &KeyChar, TShiftState)
         UIMode.LinePointType = UIMode.LinePointType == 0 ? 10 : 0;
         Key = 0;
     }
-    PaintBox1->update();
+    ShowPaintBox();
 }
 
 // ---- Painting ----
+
+void TForm1::ShowPaintBox()
+{
+    if (KeepVectorLayer)
+        PaintBox1->UpdateChanged();
+    else
+        PaintBox1->update();
+}
 
 void TForm1::PaintBox1Paint(QPainter &Canvas, const QRectF &)
 {

@@ -3,8 +3,10 @@
 #include "WindowTestSupport.h"
 
 #include "Controls.h"
+#include "PaintRecord.h"
 
 #include <QPainter>
+#include <functional>
 
 class TestControls : public QObject {
     Q_OBJECT
@@ -64,6 +66,63 @@ private slots:
         out.fill(0xFFFFFFFFu);
         img.render(&out);
         QCOMPARE(out.pixel(10, 5), 0xFFFFFFFFu);
+    }
+
+    // Two records of a paint tell where their pixels can differ, and how far a
+    // partial repaint must reach not to cut a wide line.
+    void paintRecordFindsWhatChanged()
+    {
+        using TPaint = std::function<void(QPainter &)>;
+        const auto lineAt = [](double y, QColor c = Qt::black) {
+            return [y, c](QPainter &p) {
+                p.setPen(QPen(c, 1.0));
+                p.drawLine(QPointF(10, y), QPointF(100, y));
+                p.drawLine(QPointF(500, 500), QPointF(600, 500));  // its pen comes from above
+            };
+        };
+        const auto text = [](const char *t) {
+            return [t](QPainter &p) {
+                p.drawLine(QPointF(10, 10), QPointF(100, 10));
+                p.drawText(QPointF(300, 300), QString::fromLatin1(t));
+            };
+        };
+        struct Case {
+            const char *what;
+            TPaint before, after;
+            QList<QPoint> in, out;
+        };
+        const Case cases[] = {
+            {"the same drawing", lineAt(10), lineAt(10), {}, {QPoint(50, 10), QPoint(550, 500)}},
+            {"a line moved", lineAt(10), lineAt(50), {QPoint(50, 10), QPoint(50, 50)}, {QPoint(550, 500)}},
+            {"a pen colour taken over by a later line", lineAt(10), lineAt(10, Qt::red),
+             {QPoint(50, 10), QPoint(550, 500)}, {QPoint(700, 100)}},
+            {"a text changed", text("12"), text("13"), {QPoint(305, 295)}, {QPoint(50, 10)}},
+        };
+        const QRect whole(0, 0, 1000, 1000);
+        for (const Case &c : cases) {
+            TPaintRecord before, after;
+            before.Record(c.before);
+            after.Record(c.after);
+            const QRect changed = after.ChangedSince(before, QTransform(), whole);
+            for (const QPoint &q : c.in)
+                QVERIFY2(changed.contains(q), c.what);
+            for (const QPoint &q : c.out)
+                QVERIFY2(!changed.contains(q), c.what);
+        }
+
+        TPaintRecord lines;
+        lines.Record([](QPainter &p) {
+            p.setPen(QPen(Qt::black, 6.0));
+            p.drawLine(QPointF(0, 200), QPointF(900, 200));
+            p.setPen(QPen(Qt::black, 1.0));
+            p.drawLine(QPointF(0, 400), QPointF(900, 400));
+        });
+        QVERIFY(lines.Uncut(QRect(100, 190, 20, 20), QTransform(), whole).contains(QPoint(890, 200)));
+        QCOMPARE(lines.Uncut(QRect(100, 390, 20, 20), QTransform(), whole), QRect(100, 390, 20, 20));
+        // Drawn at twice the size, the thin line is wide on the device too.
+        lines.Record([](QPainter &p) { p.drawLine(QPointF(0, 400), QPointF(900, 400)); }, 2.0);
+        QVERIFY(lines.Uncut(QRect(200, 780, 40, 40), QTransform::fromScale(2, 2), QRect(0, 0, 2000, 2000))
+                    .contains(QPoint(1790, 800)));
     }
 
     void trackBarKeepsFractionalValues()

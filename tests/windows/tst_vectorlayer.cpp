@@ -8,6 +8,8 @@
 #include "ooGlassCrack.h"
 
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <functional>
 
 namespace {
@@ -27,6 +29,22 @@ TShiftState buttons(bool left)
 }
 
 void press(bool left, float x, float y) { Form1->PaintBox1MouseDown(left ? mbLeft : mbRight, buttons(left), x, y); }
+
+void move(float x, float y, bool held = false) { Form1->PaintBox1MouseMove(held ? buttons(true) : TShiftState(), x, y); }
+
+void release(float x, float y) { Form1->PaintBox1MouseUp(mbLeft, buttons(true), x, y); }
+
+void key(int k, QChar c = QChar())
+{
+    Form1->FormKeyDown(k, c, TShiftState());
+}
+
+// What the window shows now: its painted pixels as they stand, not a fresh rendering.
+QImage onScreen()
+{
+    QCoreApplication::processEvents();
+    return Form1->screen()->grabWindow(Form1->winId()).toImage();
+}
 
 }  // namespace
 
@@ -90,6 +108,81 @@ private slots:
         for (const Step &s : steps) {
             s.act();
             QVERIFY2(Form1->Image_vector->Bitmap == fullRedraw(), s.what);
+        }
+        SetDefaultDisplayOption();
+    }
+
+    // The canvas repaints only where its drawing can have changed; what it
+    // shows must be what a repaint of the whole canvas shows.
+    void canvasShowsWhatAWholeRepaintShows()
+    {
+        Form1->ClearDrawingConfirmed();
+        AddCrackPath(Straight({100, 600}, {700, 650}));
+        Form1->RedrawVectorLayer();
+        struct Step {
+            const char *what;
+            std::function<void()> act;
+        };
+        const Step steps[] = {
+            {"a first spline point", [] {
+                 Form1->SpeedButton_splineClick();
+                 press(true, 300, 300);
+             }},
+            {"the preview follows the pointer", [] { move(360, 330); }},
+            {"more points", [] {
+                 press(true, 420, 350);
+                 move(500, 280);
+                 press(true, 500, 280);
+                 move(520, 420);
+             }},
+            {"a point dragged", [] {
+                 press(true, 420, 350);
+                 move(440, 390, true);
+                 move(470, 330, true);
+                 release(470, 330);
+             }},
+            {"the same press again", [] { press(true, 520, 420); }},
+            {"committed", [] { press(false, 520, 420); }},
+            {"Escape after an ellipse begun", [] {
+                 Form1->SpeedButton_EllipseClick();
+                 press(true, 200, 200);
+                 move(260, 240);
+                 key(Qt::Key_Escape);
+             }},
+            {"an ellipse with its point count", [] {
+                 press(true, 200, 200);
+                 move(260, 240);
+                 press(true, 260, 240);
+                 move(300, 180);
+             }},
+            {"a path picked", [] {
+                 Form1->SpeedButton_linepickerClick();
+                 press(true, 400, 625);
+             }},
+            {"the guides hidden between two moves", [] {
+                 Form1->SpeedButton_polylineClick();
+                 press(true, 50, 50);
+                 DisplayOption.showgrid = false;
+                 move(90, 70);
+             }},
+            {"the guides shown again", [] {
+                 DisplayOption.showgrid = true;
+                 move(95, 75);
+             }},
+            {"the wheel and a key", [] {
+                 bool handled = false;
+                 Form1->PaintBox1MouseWheel(TShiftState(), 120, handled);
+                 key(Qt::Key_S, QLatin1Char('s'));
+                 press(true, 150, 60);
+             }},
+        };
+        for (const Step &s : steps) {
+            s.act();
+            const QImage shown = onScreen();
+            QVERIFY(!shown.isNull());
+            // A repaint of everything under the canvas's scroll box.
+            Form1->LayerStack->update();
+            QVERIFY2(shown == onScreen(), s.what);
         }
         SetDefaultDisplayOption();
     }
