@@ -1,8 +1,11 @@
 // One tick of the tile filler (controllers, world step, overlap test, redraw) at
-// 1000 falling tiles and at 2500 settled tiles, with the overlaps found through
-// Box2D's broad phase beside the all-pairs scan. Both draw the same colours.
+// 1000 falling tiles and at 2500 settled tiles: the fast redraw (broad-phase
+// overlap search, premultiplied picture kept while nothing in it changes) beside
+// the plain one (every pair tested, every body drawn anew). Both must give the
+// same pixels; the program aborts when they do not.
 #include "ufRegionFiller.h"
 
+#include "GuiBenchmarkMain.h"
 #include "OOBasic2026.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +15,8 @@
 #include <cstdlib>
 
 namespace {
-// A rectangular region of w x h picture pixels at (100, 60).
+// A rectangular region of w x h picture pixels at (100, 60): w / 200 x h / 200
+// world units.
 TGiantPoly rectRegion(float w, float h)
 {
     TGiantPoly g = InitGiantPoly();
@@ -23,13 +27,20 @@ TGiantPoly rectRegion(float w, float h)
     return g;
 }
 
-// cols x rows tiles of 15 cell units on a grid of Pitch world units, the lowest
-// row Bottom world units down.
-void addGrid(int cols, int rows, float pitch, float bottom)
+// cols x rows tiles of 15 cell units (0.15 world units) on a grid of pitch x
+// pitchY world units, the lowest row Bottom world units down; with Stagger every
+// other row is shifted by half a pitch, so the rows fall into each other's gaps.
+void addGrid(int cols, int rows, float pitch, float pitchY, float bottom, bool stagger = false)
 {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            AddTiles(0, false, 0.2f + pitch * c, bottom - pitch * r, 15.0f, 15.0f);
+            AddTiles(0, false, 0.2f + pitch * c + (stagger && r % 2 ? pitch / 2 : 0.0f), bottom - pitchY * r, 15.0f,
+                     15.0f);
+}
+
+const char *formName(TOverlapSearch search)
+{
+    return search == TOverlapSearch::BroadPhase ? "fast" : "plain";
 }
 
 void tick(QImage &view, TOverlapSearch search)
@@ -38,25 +49,29 @@ void tick(QImage &view, TOverlapSearch search)
     RedrawFiller(view, 1.0f, search);
 }
 
-void checkSameColours()
+// The picture the fast redraw keeps or draws, against the plain redraw of the
+// world as it is now.
+void checkSamePixels(const QImage &fastView)
 {
-    QImage a, b;
-    RedrawFiller(a, 1.0f, TOverlapSearch::BroadPhase);
-    RedrawFiller(b, 1.0f, TOverlapSearch::AllPairs);
-    if (a != b) {
-        std::fprintf(stderr, "broad-phase and all-pairs overlap colours differ\n");
+    QImage plain;
+    RedrawFiller(plain, 1.0f, TOverlapSearch::AllPairs);
+    if (fastView.convertToFormat(QImage::Format_ARGB32) != plain) {
+        std::fprintf(stderr, "the fast and the plain redraw give different pixels\n");
         std::abort();
     }
 }
+
+bool SettledSceneBuilt = false;
 
 // 1000 tiles falling from a 25 x 40 grid into a region 6 x 12 world units; the
 // scene is built again every 60 ticks, so every tick measured is in the first
 // second of the fall.
 void fallingScene()
 {
+    SettledSceneBuilt = false;
     ResetFillerWorld();
     BuildRegionBoundary(rectRegion(1200, 2400), 0);
-    addGrid(25, 40, 0.22f, 9.0f);
+    addGrid(25, 40, 0.22f, 0.22f, 9.0f);
 }
 
 void BM_TickFalling1000(benchmark::State &state)
@@ -68,7 +83,7 @@ void BM_TickFalling1000(benchmark::State &state)
     for (auto _ : state) {
         if (ticks == 60) {
             state.PauseTiming();
-            checkSameColours();
+            checkSamePixels(view);
             fallingScene();
             ticks = 0;
             state.ResumeTiming();
@@ -76,37 +91,57 @@ void BM_TickFalling1000(benchmark::State &state)
         tick(view, search);
         ++ticks;
     }
-    state.SetLabel(search == TOverlapSearch::BroadPhase ? "broad phase" : "all pairs");
+    state.SetLabel(formName(search));
 }
 
-// 2500 tiles on a 50 x 50 grid resting on the floor of a region 9.5 world units
-// square, stepped until they sleep.
-void BM_TickSettled2500(benchmark::State &state)
+// 2500 tiles in 25 staggered rows of 100 dropped into a region 18.5 x 6 world
+// units: they fall into a pile that rests on the floor and against the walls,
+// and the world is stepped until Box2D puts every tile to sleep (about 2900
+// steps). A 50 x 50 stack in a region 9.5 units wide never sleeps: its columns
+// keep rocking above Box2D's sleep tolerance. Built once for every run.
+bool settledScene()
 {
-    const auto search = TOverlapSearch(state.range(0));
+    if (SettledSceneBuilt)
+        return true;
     ResetFillerWorld();
-    BuildRegionBoundary(rectRegion(1900, 1900), 0);
-    addGrid(50, 50, 0.18f, 9.5f - 0.085f);
-    int awake = 0;
-    for (int i = 0; i < 3000; ++i) {
+    BuildRegionBoundary(rectRegion(3700, 1200), 0);
+    addGrid(100, 25, 0.18f, 0.2f, 6.0f - 0.085f, true);
+    for (int i = 0; i < 10000; ++i) {
         FillerStep();
-        awake = 0;
+        int awake = 0;
         for (b2Body *b = FillerWorld->GetBodyList(); b; b = b->GetNext())
             awake += b->GetType() == b2_dynamicBody && b->IsAwake();
         if (awake == 0)
-            break;
+            return SettledSceneBuilt = true;
     }
-    checkSameColours();
+    return false;
+}
+
+// Arg 1: the fast redraw into one picture, as the window does; 2: the fast
+// redraw into a new picture every tick, which it must draw in full (the cost
+// when any tile moves); 0: the plain redraw.
+void BM_TickSettled2500(benchmark::State &state)
+{
+    const auto search = state.range(0) == 0 ? TOverlapSearch::AllPairs : TOverlapSearch::BroadPhase;
+    const bool newPicture = state.range(0) == 2;
+    if (!settledScene()) {
+        state.SkipWithError("the tiles never fell asleep");
+        return;
+    }
     QImage view;
-    for (auto _ : state)
+    RedrawFiller(view, 1.0f, search);
+    for (auto _ : state) {
+        if (newPicture)
+            view = QImage();
         tick(view, search);
-    state.counters["awake"] = awake;
-    state.SetLabel(search == TOverlapSearch::BroadPhase ? "broad phase" : "all pairs");
+    }
+    checkSamePixels(view);
+    state.SetLabel(newPicture ? "fast, new picture" : formName(search));
 }
 }  // namespace
 
-// Arg: 0 all pairs, 1 broad phase.
 BENCHMARK(BM_TickFalling1000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickSettled2500)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TickSettled2500)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TickSettled2500)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunGuiBenchmarks(argc, argv); }

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -302,22 +303,84 @@ void DrawBodies(QPainter &Canvas, b2Body *Body, float Zoom, TOverlapSearch Searc
     Canvas.setPen(QPen(QColor::fromRgba(ColorAwake), 1.0));
 }
 
-void RedrawFiller(QImage &Bitmap, float Zoom, TOverlapSearch Search)
+namespace {
+// What the fast redraw last drew: the picture's cache key and every number the
+// picture depends on (zoom, unit scale, and per body in drawing order its type,
+// sleep, transform and shapes; the overlap colours follow from these). The same
+// numbers again give the same pixels, so the picture is kept as it is.
+struct TDrawnScene {
+    qint64 key = 0;
+    std::vector<uint32_t> scene;
+};
+TDrawnScene LastDrawn;
+std::vector<uint32_t> SceneScratch;
+
+void describeScene(std::vector<uint32_t> &Out, float Zoom)
+{
+    Out.clear();
+    auto put = [&Out](float v) { Out.push_back(std::bit_cast<uint32_t>(v)); };
+    put(Zoom);
+    put(FillerUnitScale);
+    for (const b2Body *b = FillerWorld->GetBodyList(); b; b = b->GetNext()) {
+        uint32_t fixtures = 0;
+        for (const b2Fixture *f = b->GetFixtureList(); f; f = f->GetNext())
+            ++fixtures;
+        Out.push_back(uint32_t(b->GetType()) | (b->IsAwake() ? 0x100u : 0u));
+        Out.push_back(fixtures);
+        const b2Transform &xf = b->GetTransform();
+        for (float v : {xf.p.x, xf.p.y, xf.q.s, xf.q.c})
+            put(v);
+        for (const b2Fixture *f = b->GetFixtureList(); f; f = f->GetNext()) {
+            Out.push_back(uint32_t(f->GetType()));
+            if (f->GetType() == b2Shape::e_polygon) {
+                const auto *poly = static_cast<const b2PolygonShape *>(f->GetShape());
+                Out.push_back(uint32_t(poly->m_count));
+                for (int32 i = 0; i < poly->m_count; ++i) {
+                    put(poly->m_vertices[i].x);
+                    put(poly->m_vertices[i].y);
+                }
+            } else if (f->GetType() == b2Shape::e_edge) {
+                const auto *edge = static_cast<const b2EdgeShape *>(f->GetShape());
+                for (float v : {edge->m_vertex1.x, edge->m_vertex1.y, edge->m_vertex2.x, edge->m_vertex2.y})
+                    put(v);
+            }
+        }
+    }
+}
+}  // namespace
+
+bool RedrawFiller(QImage &Bitmap, float Zoom, TOverlapSearch Search)
 {
     const float scale = 0.01f * FillerUnitScale * Zoom;
     const int W = int(std::trunc(FillerLocalRegion.bound.Width() * scale + 100.0f));
     const int H = int(std::trunc(FillerLocalRegion.bound.Height() * scale + 100.0f));
     if (W <= 0 || H <= 0)
-        return;
-    if (Bitmap.size() != QSize(W, H))
-        Bitmap = QImage(W, H, QImage::Format_ARGB32);
+        return false;
+    const bool fast = Search == TOverlapSearch::BroadPhase;
+    // Every pixel is opaque, where both formats hold the same values; QPainter
+    // blends into the premultiplied one directly.
+    const QImage::Format format = fast ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+    if (Bitmap.size() != QSize(W, H) || Bitmap.format() != format)
+        Bitmap = QImage(W, H, format);
     if (Bitmap.isNull())
-        return;  // no memory for the view: keep the world as it is
+        return false;  // no memory for the view: keep the world as it is
+    if (fast) {
+        describeScene(SceneScratch, Zoom);
+        if (Bitmap.cacheKey() == LastDrawn.key && SceneScratch == LastDrawn.scene)
+            return false;
+    }
     Bitmap.fill(0xFFFFFFFFu);
-    QPainter p(&Bitmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (b2Body *b = FillerWorld->GetBodyList(); b; b = b->GetNext())
-        DrawBodies(p, b, Zoom, Search);
+    {
+        QPainter p(&Bitmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (b2Body *b = FillerWorld->GetBodyList(); b; b = b->GetNext())
+            DrawBodies(p, b, Zoom, Search);
+    }
+    if (fast) {
+        std::swap(LastDrawn.scene, SceneScratch);
+        LastDrawn.key = Bitmap.cacheKey();
+    }
+    return true;
 }
 
 // ---- Overlap ----
@@ -681,7 +744,7 @@ void TFormRF::InitFiller()
     FillerUnitScale = 100.0f;
     FillerZoom = float(NumberBox_scale->value());
     CreateFillerWorld();
-    Image1Bitmap = QImage(1000, 1000, QImage::Format_ARGB32);
+    Image1Bitmap = QImage(1000, 1000, QImage::Format_ARGB32_Premultiplied);
     Image1Bitmap.fill(0xFFFFFFFFu);
     Image1->SetUnitSize(1000.0f, 1000.0f);
     Image2Bitmap = QImage(DialSize, DialSize, QImage::Format_ARGB32);
@@ -714,7 +777,8 @@ void TFormRF::Timer1Timer()
 
 void TFormRF::RedrawView()
 {
-    RedrawFiller(Image1Bitmap, FillerZoom);
+    if (!RedrawFiller(Image1Bitmap, FillerZoom))
+        return;  // the picture shows the world as it is
     if (Image1->UnitWidth() != Image1Bitmap.width() || Image1->UnitHeight() != Image1Bitmap.height())
         Image1->SetUnitSize(Image1Bitmap.width(), Image1Bitmap.height());
     Image1->update();

@@ -33,8 +33,11 @@ public:
     b2Fixture *m_fixture = nullptr;
 };
 
-// How the redraw finds the bodies that overlap a tile: every body of the world
-// (the plain form), or Box2D's broad phase, which gives the same answers.
+// How the redraw works. The plain form tests every body against every other for
+// overlap and draws every body anew into a non-premultiplied picture. The fast
+// form finds overlap candidates through Box2D's broad phase, draws into a
+// premultiplied picture and keeps the picture when nothing it shows changed.
+// Both give the same pixels.
 enum class TOverlapSearch { AllPairs, BroadPhase };
 
 // ---- The filler's state: one instance ----
@@ -76,8 +79,9 @@ b2Body *PickTile(const b2Vec2 &Point);
 
 // ---- Drawing ----
 void DrawGravityDial(QImage &Bitmap);
-// Sizes the view bitmap for FillerLocalRegion at the zoom and draws every body.
-void RedrawFiller(QImage &Bitmap, float Zoom, TOverlapSearch Search = FillerOverlapSearch);
+// Sizes the view bitmap for FillerLocalRegion at the zoom and draws every body;
+// false when the bitmap was left as it was.
+bool RedrawFiller(QImage &Bitmap, float Zoom, TOverlapSearch Search = FillerOverlapSearch);
 void DrawBodies(QPainter &Canvas, b2Body *Body, float Zoom, TOverlapSearch Search = FillerOverlapSearch);
 // World point -> view pixel and back, with the 50-pixel margin.
 QPointF WorldToView(const b2Vec2 &P, float Zoom);

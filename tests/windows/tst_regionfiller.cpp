@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 
 namespace {
 // A closed outline through the corners, in picture pixels, with its bound.
@@ -85,6 +86,15 @@ int countPixels(const QImage &img, QRgb c)
             n += near(qRed(p), qRed(c)) && near(qGreen(p), qGreen(c)) && near(qBlue(p), qBlue(c));
         }
     return n;
+}
+
+// Whether the picture shows what the plain redraw (every pair tested, every body
+// drawn) gives for the world as it is now.
+bool samePixelsAsPlain(const QImage &view)
+{
+    QImage plain;
+    RedrawFiller(plain, 1.0f, TOverlapSearch::AllPairs);
+    return view.convertToFormat(QImage::Format_ARGB32) == plain;
 }
 
 TSimpleCell cellWithShape(std::initializer_list<TPointF> pe, int32_t region)
@@ -383,10 +393,9 @@ private slots:
         FormRF->SpeedButton_addtile->click();  // 50
         clickAt({1.0f, 1.0f});
         AddTiles(0, true, 0.3f, 1.8f, 15, 15);
-        QImage broad, plain;
+        QImage broad;
         RedrawFiller(broad, 1.0f, TOverlapSearch::BroadPhase);
-        RedrawFiller(plain, 1.0f, TOverlapSearch::AllPairs);
-        QCOMPARE(broad, plain);
+        QVERIFY(samePixelsAsPlain(broad));
         QVERIFY(countPixels(broad, 0xFFFF0000u) > 0);
         auto overlapping = [] {
             int n = 0;
@@ -404,11 +413,41 @@ private slots:
                     QCOMPARE(BodyOverlapsAny(b, TOverlapSearch::BroadPhase), BodyOverlapsAny(b, TOverlapSearch::AllPairs));
         }
         RedrawFiller(broad, 1.0f, TOverlapSearch::BroadPhase);
-        RedrawFiller(plain, 1.0f, TOverlapSearch::AllPairs);
-        QCOMPARE(broad, plain);
+        QVERIFY(samePixelsAsPlain(broad));
         QVERIFY(overlapping() < 25);
         while (FillerAddCount != 1)
             FormRF->SpeedButton_addtile->click();
+    }
+
+    // The fast redraw keeps its picture while nothing in it changed. Each change
+    // below moves no tile or hardly any, and must still show.
+    void keptPictureFollowsEveryChange()
+    {
+        b2Body *a = AddTiles(0, false, 1.0f, 1.8f, 15, 15);
+        b2Body *b = AddTiles(0, false, 0.5f, 1.8f, 15, 15);
+        QVERIFY(tickUntilAsleep(600));
+        QImage view;
+        struct Case {
+            const char *what;
+            std::function<void()> change;
+            bool redrawn;
+        } cases[] = {
+            {"nothing", [] {}, false},
+            {"a tile wakes", [a] { a->SetAwake(true); }, true},
+            {"a tile freezes", [b] { b->SetType(b2_staticBody); }, true},
+            {"a tile lands on another", [] { AddTiles(0, false, 1.0f, 1.8f, 15, 15); }, true},
+            {"nothing again", [] {}, false},
+            {"a tile turns in place", [a] { a->SetTransform(a->GetPosition(), 0.001f); }, true},
+            {"a tile is deleted", [b] { DestroyFillerBody(b); }, true},
+            {"the picture is drawn over", [&view] { view.fill(0xFF000000u); }, true},
+        };
+        QVERIFY(RedrawFiller(view, 1.0f, TOverlapSearch::BroadPhase));
+        for (const Case &c : cases) {
+            c.change();
+            QVERIFY2(RedrawFiller(view, 1.0f, TOverlapSearch::BroadPhase) == c.redrawn, c.what);
+            QVERIFY2(samePixelsAsPlain(view), c.what);
+        }
+        QVERIFY(countPixels(view, 0xFFFF0000u) > 0);
     }
 
     void restingTileSleepsGreen()
