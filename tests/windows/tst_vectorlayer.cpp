@@ -6,6 +6,7 @@
 
 #include "OOBasic2026.h"
 #include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
 
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -39,10 +40,12 @@ void key(int k, QChar c = QChar())
     Form1->FormKeyDown(k, c, TShiftState());
 }
 
-// What the window shows now: its painted pixels as they stand, not a fresh rendering.
+// What the window shows once its pending paints are done: its painted pixels
+// as they stand, not a fresh rendering. A paint may ask for another.
 QImage onScreen()
 {
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
     return Form1->screen()->grabWindow(Form1->winId()).toImage();
 }
 
@@ -169,6 +172,22 @@ private slots:
                  DisplayOption.showgrid = true;
                  move(95, 75);
              }},
+            {"a path added under the working line and a region's outline", [] {
+                 // Both are the canvas's own wide lines; the layer below
+                 // repaints only the tiles of the new path, which cut through them.
+                 TGiantPoly &g = Regions.GP[0];
+                 g.ct = 0;
+                 for (TPointF p : {TPointF(150, 450), TPointF(650, 470), TPointF(640, 720), TPointF(160, 700)})
+                     g.P[g.ct++] = p;
+                 g.Selected = true;
+                 Regions.CT = 1;
+                 Form1->SpeedButton_polylineClick();
+                 press(true, 100, 520);
+                 press(true, 700, 545);
+                 QCoreApplication::processEvents();
+                 AddCrackPath(Straight({380, 560}, {420, 680}));
+                 Form1->RedrawVectorLayer();
+             }},
             {"the wheel and a key", [] {
                  bool handled = false;
                  Form1->PaintBox1MouseWheel(TShiftState(), 120, handled);
@@ -184,6 +203,7 @@ private slots:
             Form1->LayerStack->update();
             QVERIFY2(shown == onScreen(), s.what);
         }
+        Regions.CT = 0;
         SetDefaultDisplayOption();
     }
 };
