@@ -312,6 +312,18 @@ int MachineThreads(int Threads)
     return std::clamp(t, 1, 16);
 }
 
+// Work(k) for k = 0 .. Threads-1, each on its own thread (0 on the caller's).
+template <class F>
+void OnThreads(int Threads, F &&Work)
+{
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < Threads; ++k)
+        helpers.emplace_back([&Work, k] { Work(k); });
+    Work(0);
+    for (std::thread &t : helpers)
+        t.join();
+}
+
 // Paints Parts, each cleared and then drawn with the paths that PathsOf(part,
 // draw) hands to draw in drawing order, on up to Threads threads. Parts that
 // hold a spoil pixel of any painter in use are painted last, in turn, on the
@@ -348,17 +360,11 @@ void PaintParts(QImage &Bmp, const std::vector<QRect> &Parts, PathsOf &&Each, TP
                 kept.emplace_back(px, *px);
             }
         std::atomic<size_t> next{0};
-        const auto work = [&](int slot) {
+        OnThreads(threads, [&](int slot) {
             TPartPainter painter(bits, Bmp, Offset, Scale, R, slot);
             for (size_t k = next++; k < now.size(); k = next++)
                 painter.Paint(Parts[now[k]], [&](auto draw) { Each(now[k], draw); });
-        };
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work, t);
-        work(0);
-        for (std::thread &t : helpers)
-            t.join();
+        });
         // Backwards, so a pixel that is a spoil pixel of several painters gets its first value.
         for (auto it = kept.rbegin(); it != kept.rend(); ++it)
             *it->first = it->second;
@@ -375,6 +381,60 @@ void PaintParts(QImage &Bmp, const std::vector<QRect> &Parts, PathsOf &&Each, TP
 }
 
 inline int TileCount(int Side) { return (Side + TCrackLayer::TileSize - 1) / TCrackLayer::TileSize; }
+
+// Adds (tile, i) to Scan for each tile that path p (number i) can paint
+// into, once per tile.
+void TilesOfPath(const TcrackPathA &p, int32_t i, const TReach &reach, int W, int H, TCrackLayer::TTileScan &Scan)
+{
+    const int tx = TileCount(W), ty = TileCount(H);
+    const QRectF picture(0, 0, W, H);
+    const auto tileSpan = [&](const TBox &b, int &x0, int &y0, int &x1, int &y1) {
+        if (b.Misses(picture))
+            return false;
+        const auto cell = [](double v, int count) {
+            return int(std::clamp(std::floor(v / TCrackLayer::TileSize), 0.0, double(count - 1)));
+        };
+        x0 = cell(b.l, tx);
+        x1 = cell(b.r, tx);
+        y0 = cell(b.t, ty);
+        y1 = cell(b.b, ty);
+        return true;
+    };
+    const auto mark = [&](const TBox &box) {
+        int x0, y0, x1, y1;
+        if (!tileSpan(box, x0, y0, x1, y1))
+            return;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const int t = y * tx + x;
+                if (Scan.stamp[size_t(t)] == i)
+                    continue;
+                Scan.stamp[size_t(t)] = i;
+                Scan.touch.emplace_back(t, i);
+            }
+    };
+    const TPointF zero(0.0f, 0.0f);
+    const int32_t nodes = NodeCount(p);
+    const TBox whole = PathBox(p, zero, 1.0f, reach);
+    int x0, y0, x1, y1;
+    if (!tileSpan(whole, x0, y0, x1, y1))
+        return;
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) <= 4 || !std::isfinite(whole.l) || !std::isfinite(whole.t) ||
+        !std::isfinite(whole.r) || !std::isfinite(whole.b)) {
+        mark(whole);
+        return;
+    }
+    // A long path: only the tiles along its segments.
+    for (int32_t j = 0; j + 1 < nodes; ++j) {
+        const TPointF u = p.pn[j].Pos, v = p.pn[j + 1].Pos;
+        mark({std::min(u.X, v.X) - reach.line, std::min(u.Y, v.Y) - reach.line, std::max(u.X, v.X) + reach.line,
+              std::max(u.Y, v.Y) + reach.line});
+    }
+    for (const TPointF &end : {p.pn[0].Pos, p.pn[nodes - 1].Pos})
+        mark(Around(MapNode(end, zero, 1.0f), reach.circle, reach.circle));
+    if (reach.labelW > 0)
+        mark(Around(MapNode(CrackPathLabelPoint(p), zero, 1.0f), reach.labelW, reach.labelH));
+}
 
 }  // namespace
 
@@ -440,65 +500,28 @@ QRect TCrackLayer::Update(QImage &Bmp)
         return QRect();
     m_paths.swap(m_pathNext);
 
-    // Which tiles each path can paint into, and what each tile shows: the
-    // paths in drawing order with their colour, nodes and label.
+    // Which tiles each path can paint into, found for ranges of paths on
+    // several threads at once; then what each tile shows: the paths in
+    // drawing order with their colour, nodes and label.
     const TReach reach = ReachNow();
     const TPointF zero(0.0f, 0.0f);
+    const int scanners = std::clamp(n / 1000, 1, MachineThreads(m_threads));
+    m_scan.resize(size_t(scanners));
+    OnThreads(scanners, [&](int k) {
+        TTileScan &scan = m_scan[size_t(k)];
+        scan.touch.clear();
+        scan.stamp.assign(size_t(nt), -1);
+        const int32_t i1 = int32_t(int64_t(n) * (k + 1) / scanners);
+        for (int32_t i = int32_t(int64_t(n) * k / scanners); i < i1; ++i)
+            TilesOfPath(CrackPaths.cp[i], i, reach, W, H, scan);
+    });
     m_next.assign(size_t(nt), K2);
-    m_stamp.assign(size_t(nt), -1);
     m_touch.clear();
-    const QRectF picture(0, 0, W, H);
-    const auto tileSpan = [&](const TBox &b, int &x0, int &y0, int &x1, int &y1) {
-        if (b.Misses(picture))
-            return false;
-        const auto cell = [](double v, int count) {
-            return int(std::clamp(std::floor(v / TileSize), 0.0, double(count - 1)));
-        };
-        x0 = cell(b.l, tx);
-        x1 = cell(b.r, tx);
-        y0 = cell(b.t, ty);
-        y1 = cell(b.b, ty);
-        return true;
-    };
-    for (int32_t i = 0; i < n; ++i) {
-        const TcrackPathA &p = CrackPaths.cp[i];
-        const int32_t nodes = NodeCount(p);
-        const uint64_t hash = m_paths[size_t(i)];
-
-        const auto mark = [&](const TBox &box) {
-            int x0, y0, x1, y1;
-            if (!tileSpan(box, x0, y0, x1, y1))
-                return;
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x) {
-                    const int t = y * tx + x;
-                    if (m_stamp[size_t(t)] == i)
-                        continue;
-                    m_stamp[size_t(t)] = i;
-                    m_next[size_t(t)] = Chain(m_next[size_t(t)], hash);
-                    m_touch.emplace_back(t, i);
-                }
-        };
-        const TBox whole = PathBox(p, zero, 1.0f, reach);
-        int x0, y0, x1, y1;
-        if (!tileSpan(whole, x0, y0, x1, y1))
-            continue;
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) <= 4 || !std::isfinite(whole.l) || !std::isfinite(whole.t) ||
-            !std::isfinite(whole.r) || !std::isfinite(whole.b)) {
-            mark(whole);
-            continue;
+    for (const TTileScan &scan : m_scan)
+        for (const auto &[t, i] : scan.touch) {
+            m_next[size_t(t)] = Chain(m_next[size_t(t)], m_paths[size_t(i)]);
+            m_touch.emplace_back(t, i);
         }
-        // A long path: only the tiles along its segments.
-        for (int32_t j = 0; j + 1 < nodes; ++j) {
-            const TPointF u = p.pn[j].Pos, v = p.pn[j + 1].Pos;
-            mark({std::min(u.X, v.X) - reach.line, std::min(u.Y, v.Y) - reach.line, std::max(u.X, v.X) + reach.line,
-                  std::max(u.Y, v.Y) + reach.line});
-        }
-        for (const TPointF &end : {p.pn[0].Pos, p.pn[nodes - 1].Pos})
-            mark(Around(MapNode(end, zero, 1.0f), reach.circle, reach.circle));
-        if (reach.labelW > 0)
-            mark(Around(MapNode(CrackPathLabelPoint(p), zero, 1.0f), reach.labelW, reach.labelH));
-    }
 
     std::vector<char> dirty(size_t(nt), full ? 1 : 0);
     int dirtyCount = full ? nt : 0;

@@ -34,6 +34,13 @@ public:
     // Cores that redraw tiles at once (0: as many as the machine has).
     void SetThreads(int Threads) { m_threads = Threads; }
 
+    // What one thread finds for a range of paths: (tile, path) in drawing
+    // order, and per tile the last path found there.
+    struct TTileScan {
+        std::vector<std::pair<int32_t, int32_t>> touch;
+        std::vector<int32_t> stamp;
+    };
+
 private:
     bool m_valid = false;
     qint64 m_key = 0;        // the picture's cache key after the last update
@@ -45,6 +52,6 @@ private:
     // Scratch kept between updates.
     std::vector<uint64_t> m_next;
     std::vector<uint64_t> m_pathNext;
-    std::vector<int32_t> m_stamp;
+    std::vector<TTileScan> m_scan;
     std::vector<std::pair<int32_t, int32_t>> m_touch;  // (tile, path) in drawing order
 };
