@@ -117,8 +117,18 @@ private slots:
 
     // The canvas repaints only where its drawing can have changed; what it
     // shows must be what a repaint of the whole canvas shows.
+    void canvasShowsWhatAWholeRepaintShows_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("at full size") << 1.0;
+        // Shrunk, the working line is one device pixel wide: a thin line.
+        QTest::newRow("at half size") << 0.5;
+    }
+
     void canvasShowsWhatAWholeRepaintShows()
     {
+        QFETCH(double, scale);
+        Form1->track_mainscale->SetValue(scale);
         Form1->ClearDrawingConfirmed();
         AddCrackPath(Straight({100, 600}, {700, 650}));
         Form1->RedrawVectorLayer();
@@ -205,6 +215,7 @@ private slots:
         }
         Regions.CT = 0;
         SetDefaultDisplayOption();
+        Form1->track_mainscale->SetValue(1.0);
     }
 };
 
