@@ -3,8 +3,9 @@
 // loading and saving a drawing, "Rebuild", "Trim All" and "Use Crop". Each is
 // timed as the whole command with its redraw and the repaint it asks for,
 // beside the plain form (the whole vector layer drawn anew, paths deleted one
-// at a time, fields written one by one, a fresh preview picture, a copied
-// edge picture) in the same run. Arg 1 = the kept form, 0 = the plain form.
+// at a time, fields written one by one, a fresh preview picture, a fresh
+// cropped picture painted by one painter and a copied edge picture) in the
+// same run. Arg 1 = the kept form, 0 = the plain form.
 #include "AppHandler.h"
 #include "CrackPathBuilders.h"
 #include "DialogSeam.h"
@@ -367,32 +368,49 @@ void BM_TrimAll(benchmark::State &state)
 
 // ---- "Use Crop" on a 4000 x 4000 project ----
 
-void BM_UseCrop(benchmark::State &state)
+// Photo 3000: a 4000 x 3000 photo under the frame the loader fits, so the
+// crop is enlarged about 1.34 times. Photo 4000: a 4000 x 4000 photo with
+// the frame over all of it, a crop that maps pixel for pixel.
+void LoadCropPhoto(int photoHeight)
 {
-    const bool kept = state.range(0) != 0;
-    static bool loaded = false;
-    if (!loaded) {
+    static int loaded = 0;
+    if (loaded == photoHeight)
+        return;
+    if (Prjcfg.WidthPx != 4000 || Prjcfg.HeightPx != 4000) {
         NewProject(QStringLiteral("bench"), 4000, 4000, 50.8f);
         Form1->SetupLayers();
-        QImage photo(4000, 3000, QImage::Format_ARGB32);
-        for (int y = 0; y < photo.height(); ++y) {
-            QRgb *row = reinterpret_cast<QRgb *>(photo.scanLine(y));
-            for (int x = 0; x < photo.width(); ++x)
-                row[x] = qRgb((x * 7) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255);
-        }
-        const QString name = Temp().filePath(QStringLiteral("photo.bmp"));
-        photo.save(name);
-        ShowChildOf(fmaincrop, Form1);
-        Settle();
-        LoadSourcePicture(name);
-        fmaincrop->Button_applycropClick();
-        loaded = true;
     }
+    QImage photo(4000, photoHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            row[x] = qRgb((x * 7) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255);
+    }
+    const QString name = Temp().filePath(QStringLiteral("photo%1.bmp").arg(photoHeight));
+    photo.save(name);
+    ShowChildOf(fmaincrop, Form1);
+    Settle();
+    LoadSourcePicture(name);
+    if (photoHeight == 4000) {
+        const float ss = ScreenScale;
+        CropRect = TRectF(0.0f, 0.0f, float(BmpCropSrc.width()) / ss, float(BmpCropSrc.height()) / ss);
+    }
+    fmaincrop->Button_applycropClick();
+    loaded = photoHeight;
+}
+
+void BM_UseCrop(benchmark::State &state)
+{
+    const bool kept = state.range(1) != 0;
+    LoadCropPhoto(int(state.range(0)));
     for (auto _ : state) {
         if (kept) {
             fmaincrop->Button_applycropClick();
         } else {
-            ApplyCrop();
+            // A fresh picture painted by one painter, a copied edge picture.
+            BmpSrcReady = QImage();
+            Form1->Image_Ref->Bitmap = QImage();
+            ApplyCrop(1);
             Form1->Image_cropsrc->Bitmap = CropThumbnail();
             Form1->Image_cropsrc->update();
             QImage edge = BmpSrcReady.copy();
@@ -402,6 +420,13 @@ void BM_UseCrop(benchmark::State &state)
             Form1->Image_Edge->update();
         }
         Settle();
+    }
+    if (kept) {
+        // The picture painted in bands must be the one painter's, or the figures mean nothing.
+        const QImage banded = BmpSrcReady.copy();
+        ApplyCrop(1);
+        if (BmpSrcReady != banded)
+            Fail("the crop painted in bands differs from one painter's");
     }
     state.SetLabel(kept ? "in place" : "copied");
 }
@@ -420,7 +445,7 @@ BENCHMARK(BM_TrimAll)
     ->Args({20, 100, 0})->Args({20, 100, 1})
     ->Args({30, 170, 0})->Args({30, 170, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UseCrop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UseCrop)->ArgsProduct({{3000, 4000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

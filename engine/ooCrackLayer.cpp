@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -127,7 +128,10 @@ TBox PathBox(const TcrackPathA &Path, TPointF Offset, float Scale, const TReach 
 }
 
 // DrawCrackPath with the segments that cannot reach Area left out; the
-// pixels inside Area come out as DrawCrackPath draws them.
+// pixels inside Area come out as DrawCrackPath draws them. The painter must
+// have opacity 1 and no brush: this sets only the pen and the font, each time
+// it draws with them, so no save and restore is needed (they copy the whole
+// painter state, which threads painting at once contend for).
 void DrawCrackPathIn(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, float Scale, const QRectF &Area,
                      const TReach &R)
 {
@@ -135,11 +139,13 @@ void DrawCrackPathIn(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, 
     if (n < 1)
         return;
     const QColor colour = QColor::fromRgba(CrackPathColour(Path));
-    Canvas.save();
-    Canvas.setOpacity(1.0);
-    Canvas.setBrush(Qt::NoBrush);
     QPen pen(colour, double(DisplayOption.CrackPathDrawSize), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    Canvas.setPen(pen);
+    bool penSet = false;
+    const auto usePen = [&] {
+        if (!penSet)
+            Canvas.setPen(pen);
+        penSet = true;
+    };
     QPointF a = MapNode(Path.pn[0].Pos, Offset, Scale);
     for (int32_t j = 0; j + 1 < n; ++j) {
         const QPointF b = MapNode(Path.pn[j + 1].Pos, Offset, Scale);
@@ -147,8 +153,10 @@ void DrawCrackPathIn(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, 
                        std::max(a.x(), b.x()) + R.line, std::max(a.y(), b.y()) + R.line};
         // One call per segment: a list of lines is stroked as one shape,
         // which blends the joints once where separate lines blend twice.
-        if (!seg.Misses(Area))
+        if (!seg.Misses(Area)) {
+            usePen();
             Canvas.drawLine(a, b);
+        }
         a = b;
     }
 
@@ -160,19 +168,21 @@ void DrawCrackPathIn(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, 
             font.setPixelSize(20);
             Canvas.setFont(font);
             Canvas.setPen(QColor::fromRgba(0xFF000000u));
+            penSet = false;
             Canvas.drawText(labelRect, Qt::AlignCenter | Qt::TextDontClip | Qt::TextSingleLine,
                             QString::number(Path.cpid));
         }
     }
 
     pen.setWidthF(double(DisplayOption.CrackPathDrawSize) / 2.0);
-    Canvas.setPen(pen);
+    penSet = false;
     for (const TPointF &end : {Path.pn[0].Pos, Path.pn[n - 1].Pos}) {
         const QPointF c = MapNode(end, Offset, Scale);
-        if (!Around(c, R.circle, R.circle).Misses(Area))
+        if (!Around(c, R.circle, R.circle).Misses(Area)) {
+            usePen();
             Canvas.drawEllipse(c, 5.0, 5.0);
+        }
     }
-    Canvas.restore();
 }
 
 // A second picture over the same pixels, so that several painters (one per
@@ -195,17 +205,25 @@ inline int32_t PathCount() { return std::clamp<int32_t>(CrackPaths.ct, 0, MaxCra
 // One part of the picture drawn again: cleared, then the paths that can reach
 // it. The rasterizer cuts a line at the bounds of the painter's clip, and a
 // line cut elsewhere than at the picture's edge gets edge pixels a few levels
-// off; so the clip also takes in the picture's first and last pixel, which
-// makes its bounds the picture's, and those two pixels are put back by
-// TCornerPixels.
+// off; so the clip also takes in a pixel on each edge of the picture, which
+// makes its bounds the picture's. Those pixels (the painter's spoil pixels)
+// get whatever the part's paths put there and are mended afterwards. Painter
+// k spoils (k, 0), (0, k), (w-1-k, h-1) and (w-1, h-1-k), so painters with
+// different k on different threads never write the same pixel.
 class TPartPainter {
 public:
-    TPartPainter(uchar *Bits, const QImage &Bmp, TPointF Offset, float Scale, const TReach &R)
-        : m_bits(Bits), m_bpl(Bmp.bytesPerLine()), m_w(Bmp.width()), m_h(Bmp.height()), m_view(ViewOf(Bits, Bmp)),
-          m_canvas(&m_view), m_offset(Offset), m_scale(Scale), m_reach(R)
+    TPartPainter(uchar *Bits, const QImage &Bmp, TPointF Offset, float Scale, const TReach &R, int Slot = 0)
+        : m_bits(Bits), m_bpl(Bmp.bytesPerLine()), m_view(ViewOf(Bits, Bmp)), m_canvas(&m_view), m_offset(Offset),
+          m_scale(Scale), m_reach(R)
     {
+        const int w = Bmp.width(), h = Bmp.height();
+        for (const QRect &p : {QRect(Slot, 0, 1, 1), QRect(0, Slot, 1, 1), QRect(w - 1 - Slot, h - 1, 1, 1),
+                               QRect(w - 1, h - 1 - Slot, 1, 1)})
+            m_spoil += p;
         m_canvas.setRenderHint(QPainter::Antialiasing, true);
         m_canvas.setRenderHint(QPainter::TextAntialiasing, true);
+        m_canvas.setOpacity(1.0);
+        m_canvas.setBrush(Qt::NoBrush);
     }
     // EachPath(draw) calls draw(path) for the paths in drawing order.
     template <class EachPath>
@@ -213,10 +231,7 @@ public:
     {
         for (int y = Part.top(); y <= Part.bottom(); ++y)
             std::memset(m_bits + y * m_bpl + qsizetype(Part.left()) * 4, 0, size_t(Part.width()) * 4);
-        QRegion clip(Part);
-        clip += QRect(0, 0, 1, 1);
-        clip += QRect(m_w - 1, m_h - 1, 1, 1);
-        m_canvas.setClipRegion(clip);
+        m_canvas.setClipRegion(m_spoil + Part);
         const QRectF area(Part);
         Each([&](const TcrackPathA &Path) { DrawCrackPathIn(m_canvas, Path, m_offset, m_scale, area, m_reach); });
     }
@@ -224,16 +239,17 @@ public:
 private:
     uchar *m_bits;
     qsizetype m_bpl;
-    int m_w, m_h;
     QImage m_view;
     QPainter m_canvas;
+    QRegion m_spoil;
     TPointF m_offset;
     float m_scale;
     TReach m_reach;
 };
 
-// The picture's first and last pixel, kept while parts are painted: each
-// keeps its value from before, or from the painting of its own part.
+// The picture's first and last pixel, kept while parts are painted in turn by
+// painter 0: each keeps its value from before, or from the painting of its
+// own part.
 class TCornerPixels {
 public:
     explicit TCornerPixels(QImage &Bmp, uchar *Bits)
@@ -261,23 +277,104 @@ private:
     QRgb m_keepFirst, m_keepLast;
 };
 
-// Paints the parts of the picture that Parts lists, one after another, each
-// with the paths whose box meets it.
-void PaintPartsInTurn(QImage &Bmp, uchar *Bits, const std::vector<QRect> &Parts, const std::vector<TBox> &Boxes,
-                      TPointF Offset, float Scale, const TReach &R)
+// The parts to paint: runs of neighbouring tiles along a row, at most
+// RunTiles long (fewer lines drawn twice than tile by tile, still enough
+// parts to share among threads). The tiles that hold the picture's first and
+// last pixel stand alone.
+std::vector<QRect> TileRuns(const QImage &Bmp, const std::vector<char> &Dirty, int Tx, int Ty, int RunTiles)
 {
-    TCornerPixels corners(Bmp, Bits);
-    TPartPainter painter(Bits, Bmp, Offset, Scale, R);
-    for (const QRect &part : Parts) {
-        const QRectF area(part);
-        painter.Paint(part, [&](auto draw) {
-            for (size_t i = 0; i < Boxes.size(); ++i)
-                if (!Boxes[i].Misses(area))
-                    draw(CrackPaths.cp[i]);
-        });
-        corners.Painted(part);
+    const int side = TCrackLayer::TileSize;
+    const int last = Tx * Ty - 1;
+    std::vector<QRect> parts;
+    for (int y = 0; y < Ty; ++y)
+        for (int x = 0; x < Tx;) {
+            const int t = y * Tx + x;
+            if (!Dirty[size_t(t)]) {
+                ++x;
+                continue;
+            }
+            int run = 1;
+            if (t != 0 && t != last)
+                while (x + run < Tx && run < RunTiles && Dirty[size_t(t + run)] && t + run != last)
+                    ++run;
+            parts.push_back(QRect(x * side, y * side, run * side, side) & Bmp.rect());
+            x += run;
+        }
+    return parts;
+}
+
+// Runs short enough to give each thread several parts, so that they finish together.
+int RunLength(int Tiles, int Threads) { return std::clamp(Tiles / (8 * Threads), 1, 8); }
+
+int MachineThreads(int Threads)
+{
+    const int t = Threads > 0 ? Threads : int(std::thread::hardware_concurrency());
+    return std::clamp(t, 1, 16);
+}
+
+// Paints Parts, each cleared and then drawn with the paths that PathsOf(part,
+// draw) hands to draw in drawing order, on up to Threads threads. Parts that
+// hold a spoil pixel of any painter in use are painted last, in turn, on the
+// caller's thread; the spoil pixels of the others are put back.
+template <class PathsOf>
+void PaintParts(QImage &Bmp, const std::vector<QRect> &Parts, PathsOf &&Each, TPointF Offset, float Scale,
+                const TReach &R, int Threads)
+{
+    uchar *bits = Bmp.bits();
+    const int w = Bmp.width(), h = Bmp.height();
+    const auto spoilPixels = [&](int k) {
+        return std::array<QPoint, 4>{QPoint(k, 0), QPoint(0, k), QPoint(w - 1 - k, h - 1), QPoint(w - 1, h - 1 - k)};
+    };
+    std::vector<char> last(Parts.size(), 0);
+    for (size_t p = 0; p < Parts.size(); ++p)
+        last[p] = Parts[p].contains(0, 0) || Parts[p].contains(w - 1, h - 1);
+    // A part that holds a spoil pixel of a painter in use waits for the last round.
+    int painters = 1;
+    for (; painters < Threads && painters < std::min(w, h); ++painters)
+        for (const QPoint &q : spoilPixels(painters))
+            for (size_t p = 0; p < Parts.size(); ++p)
+                if (Parts[p].contains(q))
+                    last[p] = 1;
+    std::vector<size_t> now, after;
+    for (size_t p = 0; p < Parts.size(); ++p)
+        (last[p] ? after : now).push_back(p);
+    const int threads = int(std::min<size_t>(size_t(painters), now.size()));
+
+    if (threads > 1) {
+        std::vector<std::pair<QRgb *, QRgb>> kept;
+        for (int k = 0; k < threads; ++k)
+            for (const QPoint &q : spoilPixels(k)) {
+                QRgb *px = reinterpret_cast<QRgb *>(bits + q.y() * Bmp.bytesPerLine()) + q.x();
+                kept.emplace_back(px, *px);
+            }
+        std::atomic<size_t> next{0};
+        const auto work = [&](int slot) {
+            TPartPainter painter(bits, Bmp, Offset, Scale, R, slot);
+            for (size_t k = next++; k < now.size(); k = next++)
+                painter.Paint(Parts[now[k]], [&](auto draw) { Each(now[k], draw); });
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work, t);
+        work(0);
+        for (std::thread &t : helpers)
+            t.join();
+        // Backwards, so a pixel that is a spoil pixel of several painters gets its first value.
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            *it->first = it->second;
+    } else {
+        after.insert(after.begin(), now.begin(), now.end());
+    }
+
+    TCornerPixels corners(Bmp, bits);
+    TPartPainter painter(bits, Bmp, Offset, Scale, R);
+    for (size_t p : after) {
+        painter.Paint(Parts[p], [&](auto draw) { Each(p, draw); });
+        corners.Painted(Parts[p]);
     }
 }
+
+inline int TileCount(int Side) { return (Side + TCrackLayer::TileSize - 1) / TCrackLayer::TileSize; }
 
 }  // namespace
 
@@ -294,47 +391,21 @@ void DrawCrackPathsBanded(QImage &Bmp, TPointF Offset, float Scale, int Threads)
     std::vector<TBox> boxes(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         boxes[size_t(i)] = PathBox(CrackPaths.cp[i], Offset, Scale, reach);
-
-    int threads = Threads > 0 ? Threads : int(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, 16);
+    const int tx = TileCount(Bmp.width()), ty = TileCount(Bmp.height());
     // Text goes through the process's shared font caches: labels stay on this thread.
-    if (DisplayOption.showlineid)
-        threads = 1;
-    const int w = Bmp.width(), h = Bmp.height();
-    uchar *bits = Bmp.bits();
-    if (threads == 1) {
-        PaintPartsInTurn(Bmp, bits, {Bmp.rect()}, boxes, Offset, Scale, reach);
-        return;
-    }
-    // Bands side by side; the first and the last pixel, spoilt by every band,
-    // are then painted again with their own small parts.
-    const int bands = std::min(h, threads * 4);
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        TPartPainter painter(bits, Bmp, Offset, Scale, reach);
-        for (int k = next++; k < bands; k = next++) {
-            const int y0 = int(int64_t(h) * k / bands), y1 = int(int64_t(h) * (k + 1) / bands);
-            const QRect band(0, y0, w, y1 - y0);
-            const QRectF area(band);
-            painter.Paint(band, [&](auto draw) {
-                for (int32_t i = 0; i < n; ++i)
-                    if (!boxes[size_t(i)].Misses(area))
-                        draw(CrackPaths.cp[i]);
-            });
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread &t : helpers)
-        t.join();
-    const int side = TCrackLayer::TileSize;
-    PaintPartsInTurn(Bmp, bits,
-                     {QRect(0, 0, side, side) & Bmp.rect(), QRect(w - side, h - side, side, side) & Bmp.rect()},
-                     boxes, Offset, Scale, reach);
+    const int threads = DisplayOption.showlineid ? 1 : MachineThreads(Threads);
+    const std::vector<QRect> parts =
+        TileRuns(Bmp, std::vector<char>(size_t(tx * ty), 1), tx, ty, RunLength(tx * ty, threads));
+    PaintParts(
+        Bmp, parts,
+        [&](size_t p, auto draw) {
+            const QRectF area(parts[p]);
+            for (int32_t i = 0; i < n; ++i)
+                if (!boxes[size_t(i)].Misses(area))
+                    draw(CrackPaths.cp[i]);
+        },
+        Offset, Scale, reach, threads);
 }
-
 QRect TCrackLayer::Update(QImage &Bmp)
 {
     m_redrawn = 0;
@@ -429,38 +500,44 @@ QRect TCrackLayer::Update(QImage &Bmp)
             mark(Around(MapNode(CrackPathLabelPoint(p), zero, 1.0f), reach.labelW, reach.labelH));
     }
 
-    std::vector<int> slot(static_cast<size_t>(nt), -1);
-    int dirty = 0;
+    std::vector<char> dirty(size_t(nt), full ? 1 : 0);
+    int dirtyCount = full ? nt : 0;
     if (!full)
         for (int t = 0; t < nt; ++t)
-            if (m_next[size_t(t)] != m_tiles[size_t(t)])
-                slot[size_t(t)] = dirty++;
+            if (m_next[size_t(t)] != m_tiles[size_t(t)]) {
+                dirty[size_t(t)] = 1;
+                ++dirtyCount;
+            }
 
     QRect changed;
-    if (full || dirty * 2 > nt) {
-        DrawCrackPathsBanded(Bmp, zero, 1.0f);
-        m_redrawn = nt;
-        changed = Bmp.rect();
-    } else if (dirty > 0) {
-        std::vector<std::vector<int32_t>> paths(static_cast<size_t>(dirty));
-        for (const auto &[t, i] : m_touch)
-            if (slot[size_t(t)] >= 0)
-                paths[size_t(slot[size_t(t)])].push_back(i);
-        uchar *bits = Bmp.bits();
-        TCornerPixels corners(Bmp, bits);
-        TPartPainter painter(bits, Bmp, zero, 1.0f, reach);
-        for (int t = 0; t < nt; ++t) {
-            if (slot[size_t(t)] < 0)
-                continue;
-            const QRect tile = QRect((t % tx) * TileSize, (t / tx) * TileSize, TileSize, TileSize) & Bmp.rect();
-            painter.Paint(tile, [&](auto draw) {
-                for (int32_t i : paths[size_t(slot[size_t(t)])])
-                    draw(CrackPaths.cp[i]);
-            });
-            corners.Painted(tile);
-            changed |= tile;
+    if (dirtyCount > 0) {
+        // Text goes through the process's shared font caches: labels stay on this thread.
+        const int threads = o.showlineid ? 1 : MachineThreads(m_threads);
+        const std::vector<QRect> parts = TileRuns(Bmp, dirty, tx, ty, RunLength(dirtyCount, threads));
+        // Each part's paths in drawing order, from the tiles it is made of.
+        std::vector<int32_t> partOf(size_t(nt), -1);
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const QRect &r = parts[p];
+            for (int y = r.top() / TileSize; y <= r.bottom() / TileSize; ++y)
+                for (int x = r.left() / TileSize; x <= r.right() / TileSize; ++x)
+                    partOf[size_t(y * tx + x)] = int32_t(p);
         }
-        m_redrawn = dirty;
+        std::vector<std::vector<int32_t>> paths(parts.size());
+        for (const auto &[t, i] : m_touch) {
+            const int32_t p = partOf[size_t(t)];
+            if (p >= 0 && (paths[size_t(p)].empty() || paths[size_t(p)].back() != i))
+                paths[size_t(p)].push_back(i);
+        }
+        PaintParts(
+            Bmp, parts,
+            [&](size_t p, auto draw) {
+                for (int32_t i : paths[p])
+                    draw(CrackPaths.cp[i]);
+            },
+            zero, 1.0f, reach, threads);
+        for (const QRect &r : parts)
+            changed |= r;
+        m_redrawn = dirtyCount;
     }
 
     m_tiles.swap(m_next);

@@ -1,6 +1,7 @@
 // The vector layer kept between redraws. Its picture is what DrawCrackPaths
-// draws; a change of a few paths redraws only the fixed tiles they touch,
-// and a full redraw is split into bands drawn side by side.
+// draws; a change of a few paths redraws only the fixed tiles they touch.
+// Tiles are redrawn whole, side by side on several cores, each with the
+// paths that cross it.
 #pragma once
 
 #include "ooGlassCrack.h"
@@ -10,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-// Draws every path as DrawCrackPaths does, the picture cut into horizontal
-// bands drawn on up to Threads cores at once (0: as many as the machine has;
+// Draws every path as DrawCrackPaths does, the picture cut into runs of tiles
+// drawn on up to Threads cores at once (0: as many as the machine has;
 // labels are always drawn on the caller's thread).
 void DrawCrackPathsBanded(QImage &Bmp, TPointF Offset, float Scale, int Threads = 0);
 
@@ -30,12 +31,15 @@ public:
     void Invalidate() { m_valid = false; }
     // Tiles drawn by the last Update (every tile after a full redraw).
     int TilesRedrawn() const { return m_redrawn; }
+    // Cores that redraw tiles at once (0: as many as the machine has).
+    void SetThreads(int Threads) { m_threads = Threads; }
 
 private:
     bool m_valid = false;
     qint64 m_key = 0;        // the picture's cache key after the last update
     uint64_t m_look = 0;     // size and display options of the last update
     int m_redrawn = 0;
+    int m_threads = 0;
     std::vector<uint64_t> m_tiles;  // per tile: hash of the paths drawn into it
     std::vector<uint64_t> m_paths;  // per path: hash of what it shows
     // Scratch kept between updates.

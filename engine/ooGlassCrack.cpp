@@ -367,44 +367,55 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
                    .arg(n)
                    .arg(MaxCrackPaths));
 
-    // Read everything into scratch first, so a refused file changes nothing.
-    // Value-initialised: the node slots past each path's count stay zero.
-    // Every path takes at least a head and three node records, so a short
-    // file that announces many paths gets no more slots than it can fill.
-    constexpr qsizetype MinPathBytes = PathHeadBytes + 3 * NodeBytes;
-    const qsizetype room = std::min<qsizetype>(n, r.remaining() / MinPathBytes + 1);
-    const std::unique_ptr<TcrackPathA[]> scratch(new TcrackPathA[size_t(room)]());
+    // The whole file is checked before the drawing is touched, so a refused
+    // file changes nothing; then the paths are copied straight in. (A
+    // separate scratch drawing would cost a second copy of every path and,
+    // at full size, tens of megabytes of fresh memory.)
+    const char *const first = Data.constData() + r.position();
     for (int32_t i = 0; i < n; ++i) {
         char head[PathHeadBytes];
-        if (i >= room || !r.read(head, PathHeadBytes))
+        if (!r.read(head, PathHeadBytes))
             Refuse(QStringLiteral("The file ends inside path %1.").arg(i));
-        TcrackPathA &p = scratch[size_t(i)];
-        std::memcpy(&p.ct, head, 4);
-        std::memcpy(&p.Level, head + 4, 4);
-        std::memcpy(&p.cpid, head + 8, 4);
-        p.IsBorder = head[12] != 0;
-        p.IsSingle = head[13] != 0;
-        if (p.ct < 2 || p.ct > MaxPathNodes)
+        int32_t ct;
+        std::memcpy(&ct, head, 4);
+        if (ct < 2 || ct > MaxPathNodes)
             Refuse(QStringLiteral("Path %1 announces %2 nodes; a path holds 2 to %3.")
                        .arg(i)
-                       .arg(p.ct)
+                       .arg(ct)
                        .arg(MaxPathNodes));
         // The nodes in use, then the record after the last node, which carries nothing.
-        if (r.remaining() < NodeBytes * (p.ct + 1) || !r.read(p.pn, NodeBytes * p.ct) || !r.skip(NodeBytes))
+        if (r.remaining() < NodeBytes * (ct + 1))
             Refuse(QStringLiteral("The file ends inside the nodes of path %1.").arg(i));
-        for (int32_t k = 0; k < p.ct; ++k) {
-            if (!std::isfinite(p.pn[k].Pos.X) || !std::isfinite(p.pn[k].Pos.Y))
+        const char *nodes = Data.constData() + r.position();
+        for (int32_t k = 0; k < ct; ++k) {
+            Tpathnode nd;
+            std::memcpy(&nd, nodes + k * NodeBytes, NodeBytes);
+            if (!std::isfinite(nd.Pos.X) || !std::isfinite(nd.Pos.Y))
                 Refuse(QStringLiteral("Node %1 of path %2 has no valid position.").arg(k).arg(i));
-            if (!NodeFinite(p.pn[k]))
+            if (!NodeFinite(nd))
                 Refuse(QStringLiteral("Node %1 of path %2 has no valid direction or energy.").arg(k).arg(i));
         }
+        r.skip(NodeBytes * (ct + 1));
+    }
+    // Bytes after the last path are ignored.
+
+    const char *at = first;
+    for (int32_t i = 0; i < n; ++i) {
+        TcrackPathA &p = Group.cp[i];
+        std::memcpy(&p.ct, at, 4);
+        std::memcpy(&p.Level, at + 4, 4);
+        std::memcpy(&p.cpid, at + 8, 4);
+        p.IsBorder = at[12] != 0;
+        p.IsSingle = at[13] != 0;
+        at += PathHeadBytes;
+        std::memcpy(p.pn, at, size_t(NodeBytes) * size_t(p.ct));
+        // The node slots past the count stay zero.
+        std::memset(static_cast<void *>(p.pn + p.ct), 0, sizeof(Tpathnode) * size_t(MaxPathNodes - p.ct));
+        at += NodeBytes * (p.ct + 1);
         p.bound = CrackPathBounds(p);
         p.BoundEx = p.bound.Grown(20.0f);
         p.Selected = false;
     }
-    // Bytes after the last path are ignored.
-
-    std::copy(scratch.get(), scratch.get() + n, Group.cp);
     Group.ct = n;
 }
 
@@ -855,7 +866,24 @@ std::vector<TCrossingBatch> CollectCommitCrossingsExhaustive(const TCrackPathGro
     return CommitCrossings<false>(Group, NewPath);
 }
 
-bool CommitCrackPath(const TcrackPathA &Path)
+namespace {
+
+// The paths below Keep as they were before their first cut, so that a
+// sequence of commits can be taken back without a copy of the whole drawing.
+struct TCommitJournal {
+    int32_t Keep = 0;
+    std::vector<char> saved;
+    std::vector<std::pair<int32_t, TcrackPathA>> paths;
+    void Save(int32_t q)
+    {
+        if (q >= Keep || saved[size_t(q)])
+            return;
+        saved[size_t(q)] = 1;
+        paths.emplace_back(q, CrackPaths.cp[q]);
+    }
+};
+
+bool CommitCrackPathInto(const TcrackPathA &Path, TCommitJournal *Journal)
 {
     const int32_t c = CrackPaths.ct;
     if (c < 0 || c >= MaxCrackPaths || Path.ct < 2 || Path.ct > MaxPathNodes)
@@ -894,6 +922,8 @@ bool CommitCrackPath(const TcrackPathA &Path)
         for (const TCrossingBatch *b : byPath[size_t(q)])
             gather.insert(gather.end(), b->R.icr, b->R.icr + b->R.ct);
         SelectionSort(gather.data(), int32_t(gather.size()), KeyPath2);
+        if (Journal)
+            Journal->Save(q);
         for (auto it = gather.rbegin(); it != gather.rend(); ++it)
             SplitCrackPathAt(CrackPaths.cp[q], it->cp2p1, it->p);
     }
@@ -908,17 +938,25 @@ bool CommitCrackPath(const TcrackPathA &Path)
     return true;
 }
 
+}  // namespace
+
+bool CommitCrackPath(const TcrackPathA &Path) { return CommitCrackPathInto(Path, nullptr); }
+
 bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count)
 {
     if (Count <= 0)
         return true;
     const int32_t before = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);
-    // Cuts change paths in place, so keep the drawing as it was until all went in.
-    std::vector<TcrackPathA> kept(CrackPaths.cp, CrackPaths.cp + before);
+    // Cuts change paths in place: each path is kept as it was before its
+    // first cut until all went in. A refused commit changes nothing itself.
+    TCommitJournal journal;
+    journal.Keep = before;
+    journal.saved.assign(size_t(before), 0);
     for (int32_t k = 0; k < Count; ++k) {
-        if (CommitCrackPath(Paths[k]))
+        if (CommitCrackPathInto(Paths[k], &journal))
             continue;
-        std::copy(kept.begin(), kept.end(), CrackPaths.cp);
+        for (const auto &[q, path] : journal.paths)
+            CrackPaths.cp[q] = path;
         const TcrackPathA empty = InitCrackPath();
         std::fill(CrackPaths.cp + before, CrackPaths.cp + std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths),
                   empty);

@@ -171,11 +171,14 @@ void TLayerPaintBox::paintEvent(QPaintEvent *event)
     // parts are painted next.
     TPaintRecord now;
     record(now);
-    const QRect seen = visibleRegion().boundingRect();
-    const QRect painted = event->region().boundingRect();
-    const QRect uncut = now.Uncut(painted, toDevice(), seen);
-    QRegion next = QRegion(now.Uncut(now.ChangedSince(m_shown, toDevice(), seen), toDevice(), seen)) - event->region();
-    if (!painted.contains(uncut))
+    const QRegion visible = visibleRegion();
+    const QRect seen = visible.boundingRect();
+    QRegion next = (QRegion(now.Uncut(now.ChangedSince(m_shown, toDevice(), seen), toDevice(), seen)) & visible) -
+                   event->region();
+    // A line cut here is painted again whole, this part with it. Only what
+    // can be painted is asked for, so that this ends.
+    const QRegion uncut = QRegion(now.Uncut(event->region().boundingRect(), toDevice(), seen)) & visible;
+    if (!(uncut - event->region()).isEmpty())
         next += uncut;
     m_shown = std::move(now);
     if (!next.isEmpty())

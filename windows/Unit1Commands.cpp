@@ -2,6 +2,7 @@
 // and the display options.
 #include "Unit1.h"
 
+#include "BandPainter.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "MemoSink.h"
@@ -53,35 +54,43 @@ void TForm1::DrawRegionPreview(QImage &Bmp)
         Bmp = QImage();
         return;
     }
+    const int32_t n = std::clamp<int32_t>(Regions.CT, 0, MaxRegions);
+    std::vector<QPolygonF> shapes(static_cast<size_t>(n));
+    std::vector<QRectF> reach(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const TGiantPoly &poly = Regions.GP[i];
+        const int32_t ct = std::clamp<int32_t>(poly.ct, 0, MaxGiantPolyPoints);
+        QPolygonF &points = shapes[size_t(i)];
+        points.reserve(ct);
+        for (int32_t k = 0; k < ct; ++k)
+            points.append(poly.P[k].toQt());
+        // Room for the antialiased edge; a shape with a NaN corner reaches everywhere.
+        const QRectF b = points.boundingRect().adjusted(-2.0, -2.0, 2.0, 2.0);
+        reach[size_t(i)] = b.isValid() ? b : QRectF(-1e30, -1e30, 2e30, 2e30);
+    }
+    std::vector<QColor> colours(static_cast<size_t>(n));
     // The picture of the last preview is painted over when it has the size;
     // its old pixels are not kept either way.
     const bool reuse = Bmp.width() == w && Bmp.height() == h && Bmp.format() == QImage::Format_ARGB32 &&
                        Bmp.devicePixelRatio() == 1.0;
-    QImage fresh;
-    if (reuse) {
-        fresh = std::move(Bmp);
-        fresh.fill(0xFFFFFFFFu);
-    } else {
-        fresh = NewFilledPicture(w, h, 0xFFFFFFFFu);
-    }
-    {
-        QPainter canvas(&fresh);
+    QImage fresh = reuse ? std::move(Bmp) : NewFilledPicture(w, h, 0xFFFFFFFFu);
+    // Colours come from the generator in region order; then the bands, each
+    // with the regions that reach it, are painted side by side.
+    for (int32_t i = 0; i < n; ++i)
+        colours[size_t(i)] = QColor::fromRgba(0xFF000000u + QRgb(Random(0xFFFFFF)));
+    PaintInBands(fresh, 0, [&](QPainter &canvas, const QRect &part) {
+        FillPart(canvas, part, 0xFFFFFFFFu);
         canvas.setRenderHint(QPainter::Antialiasing);
         canvas.setPen(Qt::NoPen);
         canvas.setOpacity(1.0);
-        const int32_t n = std::clamp<int32_t>(Regions.CT, 0, MaxRegions);
+        const QRectF area(part);
         for (int32_t i = 0; i < n; ++i) {
-            const TGiantPoly &poly = Regions.GP[i];
-            const int32_t ct = std::clamp<int32_t>(poly.ct, 0, MaxGiantPolyPoints);
-            const QRgb color = 0xFF000000u + QRgb(Random(0xFFFFFF));
-            QPolygonF points;
-            points.reserve(ct);
-            for (int32_t k = 0; k < ct; ++k)
-                points.append(poly.P[k].toQt());
-            canvas.setBrush(QColor::fromRgba(color));
-            canvas.drawPolygon(points, Qt::OddEvenFill);
+            if (!reach[size_t(i)].intersects(area))
+                continue;
+            canvas.setBrush(colours[size_t(i)]);
+            canvas.drawPolygon(shapes[size_t(i)], Qt::OddEvenFill);
         }
-    }
+    });
     Bmp = std::move(fresh);
 }
 

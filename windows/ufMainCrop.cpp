@@ -10,6 +10,7 @@
 #include "OODrawing.h"
 #include "PhotoFile.h"
 #include "PlatformException.h"
+#include "BandPainter.h"
 #include "Uoosobel.h"
 #include "ooDataBridge.h"
 
@@ -71,17 +72,6 @@ TMouseButton ButtonOf(Qt::MouseButton b)
     }
 }
 
-// A white W x H picture with the part From of Src drawn over all of it, smoothly scaled.
-QImage ScaledOnWhite(const QImage &Src, const QRectF &From, int W, int H, const char *What)
-{
-    QImage out = NewFilledPicture(W, H, 0xFFFFFFFFu, What);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(1.0);
-    p.drawImage(QRectF(0.0, 0.0, W, H), Src, From);
-    p.end();
-    return out;
-}
 }  // namespace
 
 // ---- The preview control ----
@@ -398,8 +388,18 @@ void Tfmaincrop::Button_applycropClick()
                 throw Exception(QStringLiteral("The edge picture could not be created."));
             edge = std::move(fresh);
         }
-        edge.fill(0x01010101u);
-        SobelEdges(Form1->Image_Ref->Bitmap, edge, 100);
+        const QImage &ref = Form1->Image_Ref->Bitmap;
+        // The filter writes every inner pixel of a picture of the reference's
+        // size; only the outermost rows and columns keep the fill.
+        if (ref.size() == edge.size() && ref.width() >= 3 && ref.height() >= 3) {
+            const int w = edge.width(), h = edge.height();
+            for (const QRect &side : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 1, 1, h - 2),
+                                      QRect(w - 1, 1, 1, h - 2)})
+                FillPart(edge, side, 0x01010101u);
+        } else {
+            edge.fill(0x01010101u);
+        }
+        SobelEdges(ref, edge, 100);
         Form1->Image_Edge->update();
     }
 }
@@ -457,7 +457,7 @@ void ResampleForPreview(const QImage &Src, QImage &Dst, int32_t W, int32_t H)
     // At least one pixel each way, so a very long, thin picture still has a preview.
     const int dw = int(std::max<int64_t>(1, Trunc(k * Src.width())));
     const int dh = int(std::max<int64_t>(1, Trunc(k * Src.height())));
-    Dst = ScaledOnWhite(Src, QRectF(Src.rect()), dw, dh, "preview");
+    DrawScaledOnWhite(Src, QRectF(Src.rect()), Dst, dw, dh, 0, "preview");
 }
 
 void InitCropFrame(float f)
@@ -552,7 +552,23 @@ QImage CropThumbnail()
     return out;
 }
 
-void ApplyCrop()
+void DrawScaledOnWhite(const QImage &Src, const QRectF &From, QImage &Out, int W, int H, int Threads,
+                       const char *What)
+{
+    // Every pixel is set anew, so a picture of the size that nobody else
+    // holds is painted over instead of taking fresh pages.
+    if (Out.width() != W || Out.height() != H || Out.format() != QImage::Format_ARGB32 ||
+        Out.devicePixelRatio() != 1.0 || !Out.isDetached())
+        Out = NewFilledPicture(W, H, 0xFFFFFFFFu, What);
+    PaintInBands(Out, Threads, [&](QPainter &canvas, const QRect &part) {
+        FillPart(canvas, part, 0xFFFFFFFFu);
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+        canvas.setOpacity(1.0);
+        canvas.drawImage(QRectF(0.0, 0.0, W, H), Src, From);
+    });
+}
+
+void ApplyCrop(int Threads)
 {
     if (BmpSrcOrg.isNull() || BmpCropSrc.isNull() || Prjcfg.WidthPx <= 0 || Prjcfg.HeightPx <= 0)
         return;
@@ -560,7 +576,17 @@ void ApplyCrop()
     const double k = double(BmpSrcOrg.width()) / BmpCropSrc.width() * ScreenScale;
     const QRectF source(QPointF(CropRect.Left * k, CropRect.Top * k), QPointF(CropRect.Right * k, CropRect.Bottom * k));
     const int W = Prjcfg.WidthPx, H = Prjcfg.HeightPx;
-    BmpSrcReady = ScaledOnWhite(BmpSrcOrg, source, W, H, "picture");
+    // The shown reference shares the picture; let go of it so the picture
+    // can be painted over where it is.
+    if (Form1)
+        Form1->Image_Ref->Bitmap = QImage();
+    try {
+        DrawScaledOnWhite(BmpSrcOrg, source, BmpSrcReady, W, H, Threads, "picture");
+    } catch (...) {
+        if (Form1)
+            Form1->Image_Ref->Bitmap = BmpSrcReady;
+        throw;
+    }
     if (Form1) {
         Form1->Image_Ref->SetPixelsPerUnit(ScreenScale);
         Form1->Image_Ref->SetUnitSize(float(W) / ScreenScale, float(H) / ScreenScale);

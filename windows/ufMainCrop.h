@@ -117,7 +117,16 @@ void InitCropFrame(float f);
 void UpdateCropFrame();
 int32_t FindCropCorner(TPointF P);
 TRectF KeepCropAspect(const TRectF &R, int32_t FixedCorner, int32_t Wp, int32_t Hp);
-void ApplyCrop();
+// Out := a white W x H picture with the part From of Src drawn smoothly
+// scaled over all of it, painted on up to Threads cores (0: all, 1: one
+// painter; the pixels are the same). Out's own pixels are painted over when
+// it has the size and shares them with no other picture. Throws Exception,
+// Out unchanged, when a new picture cannot be made.
+void DrawScaledOnWhite(const QImage &Src, const QRectF &From, QImage &Out, int W, int H, int Threads,
+                       const char *What);
+// BmpSrcReady := the part of the loaded picture under the frame at the
+// project's size (Threads as for DrawScaledOnWhite), shown as the reference.
+void ApplyCrop(int Threads = 0);
 // The part of the preview under the frame, at the frame's size.
 QImage CropThumbnail();
 

@@ -46,13 +46,13 @@ QImage FullRedraw(int w, int h)
     return ref;
 }
 
-// At most one level on antialiased edge pixels, where the rasterizer cuts a
-// line at a tile's edge; everywhere else the very same pixels.
+// The very same pixels: every tile is drawn with the rasterizer's clip
+// bounds at the picture's edges, so no line is cut where a full redraw does
+// not cut it.
 void ExpectSameAsFullRedraw(const QImage &layer, const char *what, int step)
 {
     const TPixelDiff d = Compare(layer, FullRedraw(layer.width(), layer.height()));
-    EXPECT_LE(d.worst, 1) << what << " at step " << step << ", " << d.pixels << " pixels differ";
-    EXPECT_EQ(d.solid, 0) << what << " at step " << step;
+    EXPECT_EQ(d.pixels, 0) << what << " at step " << step << ", worst channel off by " << d.worst;
 }
 
 class CrackLayerTest : public DrawingTest {
@@ -127,6 +127,7 @@ TEST_F(CrackLayerTest, FollowsRandomEditsLikeAFullRedraw)
     const Case cases[] = {
         {"default lines", 1000, 700, 2.0f, false, 150, 40},
         {"thick lines", 700, 900, 11.5f, false, 80, 25},
+        {"edge tiles a few pixels wide", 642, 387, 2.0f, false, 120, 30},
         {"thin lines with ids", 640, 520, 0.5f, true, 60, 25},
     };
     for (const Case &c : cases) {
@@ -135,14 +136,19 @@ TEST_F(CrackLayerTest, FollowsRandomEditsLikeAFullRedraw)
         DisplayOption.showlineid = c.labels;
         for (int i = 0; i < c.paths; ++i)
             AddCrackPath(RandomPath(c.w, c.h));
-        QImage layer(c.w, c.h, QImage::Format_ARGB32);
-        TCrackLayer kept;
+        // Tiles redrawn on several threads at once, and one after another.
+        QImage layer(c.w, c.h, QImage::Format_ARGB32), inTurn(c.w, c.h, QImage::Format_ARGB32);
+        TCrackLayer kept, keptInTurn;
+        kept.SetThreads(6);
+        keptInTurn.SetThreads(1);
         EXPECT_EQ(kept.Update(layer), layer.rect()) << c.what;
+        keptInTurn.Update(inTurn);
         ExpectSameAsFullRedraw(layer, c.what, 0);
         for (int step = 1; step <= c.edits; ++step) {
             Edit(c.w, c.h);
-            kept.Update(layer);
+            EXPECT_EQ(kept.Update(layer), keptInTurn.Update(inTurn)) << c.what << " at step " << step;
             ExpectSameAsFullRedraw(layer, c.what, step);
+            EXPECT_TRUE(layer == inTurn) << c.what << ": threads and one thread differ at step " << step;
         }
     }
     SetDefaultDisplayOption();

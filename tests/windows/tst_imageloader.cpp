@@ -488,6 +488,22 @@ private slots:
 
         QCOMPARE(Form1->Image_cropsrc->Bitmap.size(), QSize(277, 277));
         QCOMPARE(Form1->Image_cropsrc->Bitmap, CropThumbnail());
+
+        // Used again, the crop paints over its own picture where it is; a
+        // copy held elsewhere keeps its pixels, and nothing of another crop
+        // in between is left over.
+        const QImage before = BmpSrcReady.copy();
+        const TRectF frame = CropRect;
+        const QImage held = BmpSrcReady;
+        setFrame(5, 5, 105, 105);
+        fmaincrop->Button_applycrop->click();
+        QCOMPARE(held, before);
+        QVERIFY(BmpSrcReady != before);
+        setFrame(frame.Left, frame.Top, frame.Right, frame.Bottom);
+        fmaincrop->Button_applycrop->click();
+        QCOMPARE(BmpSrcReady, before);
+        QCOMPARE(Form1->Image_Ref->Bitmap, before);
+        QCOMPARE(Form1->Image_Edge->Bitmap, expected);
     }
 
     void unreadableFileLeavesEveryPicture_data()

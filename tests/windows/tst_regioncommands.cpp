@@ -16,6 +16,8 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -126,6 +128,35 @@ private slots:
         QCOMPARE(memoLines().size(), 2 * before);
         const QImage again = FormRegionPreview->Image_regionpv->Bitmap;
         QVERIFY(again.pixel(500, 1000) != pv.pixel(500, 1000) || again.pixel(1500, 1000) != pv.pixel(1500, 1000));
+    }
+
+    void previewIsWhatOnePainterPaints()
+    {
+        // Slanted edges everywhere, regions of every size, some across the
+        // picture: the preview painted band by band must be this one.
+        drawLine({{0, 310}, {2000, 1690}});
+        drawLine({{700, 0}, {1330, 2000}});
+        drawLine({{2000, 120}, {0, 1410}});
+        drawLine({{250, 1999.5f}, {1999.5f, 999.3f}});
+        platform::Randomize(21);
+        Form1->Button_regionbuild->click();
+        QVERIFY(Regions.CT >= 8);
+        QImage plain(2000, 2000, QImage::Format_ARGB32);
+        plain.fill(White);
+        platform::Randomize(21);
+        {
+            QPainter canvas(&plain);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            canvas.setPen(Qt::NoPen);
+            for (int32_t i = 0; i < Regions.CT; ++i) {
+                QPolygonF points;
+                for (int32_t k = 0; k < Regions.GP[i].ct; ++k)
+                    points.append(Regions.GP[i].P[k].toQt());
+                canvas.setBrush(QColor::fromRgba(0xFF000000u + QRgb(Random(0xFFFFFF))));
+                canvas.drawPolygon(points, Qt::OddEvenFill);
+            }
+        }
+        QVERIFY(FormRegionPreview->Image_regionpv->Bitmap == plain);
     }
 
     void isolatedTriangleGivesTwoRegionsWithOneOutline()

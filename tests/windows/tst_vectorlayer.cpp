@@ -6,6 +6,7 @@
 
 #include "OOBasic2026.h"
 #include "ooGlassCrack.h"
+#include "ooRegionTrace.h"
 
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -39,10 +40,12 @@ void key(int k, QChar c = QChar())
     Form1->FormKeyDown(k, c, TShiftState());
 }
 
-// What the window shows now: its painted pixels as they stand, not a fresh rendering.
+// What the window shows once its pending paints are done: its painted pixels
+// as they stand, not a fresh rendering. A paint may ask for another.
 QImage onScreen()
 {
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
     return Form1->screen()->grabWindow(Form1->winId()).toImage();
 }
 
@@ -114,8 +117,18 @@ private slots:
 
     // The canvas repaints only where its drawing can have changed; what it
     // shows must be what a repaint of the whole canvas shows.
+    void canvasShowsWhatAWholeRepaintShows_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("at full size") << 1.0;
+        // Shrunk, the working line is one device pixel wide: a thin line.
+        QTest::newRow("at half size") << 0.5;
+    }
+
     void canvasShowsWhatAWholeRepaintShows()
     {
+        QFETCH(double, scale);
+        Form1->track_mainscale->SetValue(scale);
         Form1->ClearDrawingConfirmed();
         AddCrackPath(Straight({100, 600}, {700, 650}));
         Form1->RedrawVectorLayer();
@@ -169,6 +182,22 @@ private slots:
                  DisplayOption.showgrid = true;
                  move(95, 75);
              }},
+            {"a path added under the working line and a region's outline", [] {
+                 // Both are the canvas's own wide lines; the layer below
+                 // repaints only the tiles of the new path, which cut through them.
+                 TGiantPoly &g = Regions.GP[0];
+                 g.ct = 0;
+                 for (TPointF p : {TPointF(150, 450), TPointF(650, 470), TPointF(640, 720), TPointF(160, 700)})
+                     g.P[g.ct++] = p;
+                 g.Selected = true;
+                 Regions.CT = 1;
+                 Form1->SpeedButton_polylineClick();
+                 press(true, 100, 520);
+                 press(true, 700, 545);
+                 QCoreApplication::processEvents();
+                 AddCrackPath(Straight({380, 560}, {420, 680}));
+                 Form1->RedrawVectorLayer();
+             }},
             {"the wheel and a key", [] {
                  bool handled = false;
                  Form1->PaintBox1MouseWheel(TShiftState(), 120, handled);
@@ -184,7 +213,9 @@ private slots:
             Form1->LayerStack->update();
             QVERIFY2(shown == onScreen(), s.what);
         }
+        Regions.CT = 0;
         SetDefaultDisplayOption();
+        Form1->track_mainscale->SetValue(1.0);
     }
 };
 

@@ -1,0 +1,27 @@
+// One picture painted on several cores at once, with the pixels one painter gives.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include <functional>
+
+// Calls Paint(canvas, part) for horizontal bands of Bmp, up to Threads at
+// once (0: as many as the machine has; 1: one painter over the whole
+// picture, the plain form). Paint must first set every pixel of its part
+// (a fill), then draw as it would over the whole picture: the canvas clips
+// to the part. Its calls run on several threads at once, so it may only
+// write through the canvas (FillPart included), never to Bmp itself.
+//
+// The clip of every band also takes in the picture's first and last pixel,
+// so the rasterizer works to the picture's bounds, exactly as one painter
+// does; the first and the last row are then painted once more on their own.
+// Bands are whole rows: spans are never cut short across a row.
+// Pictures other than 32-bit ones at a pixel ratio of 1 get one painter.
+void PaintInBands(QImage &Bmp, int Threads, const std::function<void(QPainter &, const QRect &)> &Paint);
+
+// Every pixel of Part of a 32-bit picture set to Colour, as QImage::fill
+// sets it: written, never blended. The first form fills the canvas's picture.
+void FillPart(QPainter &Canvas, const QRect &Part, QRgb Colour);
+void FillPart(QImage &Bmp, const QRect &Part, QRgb Colour);
