@@ -118,12 +118,12 @@ bool settledScene()
 }
 
 // Arg 1: the fast redraw into one picture, as the window does; 2: the fast
-// redraw into a new picture every tick, which it must draw in full (the cost
-// when any tile moves); 0: the plain redraw.
+// redraw into a picture written to before every tick, so it must draw it in
+// full (the cost when anything in it changes); 0: the plain redraw.
 void BM_TickSettled2500(benchmark::State &state)
 {
     const auto search = state.range(0) == 0 ? TOverlapSearch::AllPairs : TOverlapSearch::BroadPhase;
-    const bool newPicture = state.range(0) == 2;
+    const bool drawnOver = state.range(0) == 2;
     if (!settledScene()) {
         state.SkipWithError("the tiles never fell asleep");
         return;
@@ -131,12 +131,12 @@ void BM_TickSettled2500(benchmark::State &state)
     QImage view;
     RedrawFiller(view, 1.0f, search);
     for (auto _ : state) {
-        if (newPicture)
-            view = QImage();
+        if (drawnOver)
+            view.bits();  // a write access: the picture can no longer be trusted
         tick(view, search);
     }
     checkSamePixels(view);
-    state.SetLabel(newPicture ? "fast, new picture" : formName(search));
+    state.SetLabel(drawnOver ? "fast, drawn in full" : formName(search));
 }
 }  // namespace
 

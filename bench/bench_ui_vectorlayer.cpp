@@ -2,10 +2,11 @@
 // (offscreen): a press on the canvas, a right-click commit across the drawing,
 // loading and saving a drawing, "Rebuild", "Trim All" and "Use Crop". Each is
 // timed as the whole command with its redraw and the repaint it asks for,
-// beside the plain form (the whole vector layer drawn anew, paths deleted one
-// at a time, fields written one by one, a fresh preview picture, a fresh
-// cropped picture painted by one painter and a copied edge picture) in the
-// same run. Arg 1 = the kept form, 0 = the plain form.
+// beside the plain form (the whole vector layer drawn anew and the whole
+// canvas repainted, paths deleted one at a time, fields written one by one, a
+// fresh preview picture, a fresh cropped picture painted by one painter and a
+// copied edge picture) in the same run. Arg 1 = the kept form, 0 = the plain
+// form.
 #include "AppHandler.h"
 #include "CrackPathBuilders.h"
 #include "DialogSeam.h"

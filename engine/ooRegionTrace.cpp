@@ -209,6 +209,16 @@ void TSimplePathEnds::NearLink(TPointF C, std::vector<int32_t> &Out) const
     Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
 }
 
+void TSimplePathEnds::AroundLink(TPointF C, std::vector<int32_t> &Out) const
+{
+    Out.clear();
+    if (!Finite(C))
+        return;
+    Collect(C, 2.0 * LinkReach, 2.0 * LinkReach, Out);
+    std::sort(Out.begin(), Out.end());
+    Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
+}
+
 bool TSimplePathEnds::NearEqual(TPointF C, std::vector<int32_t> &Out) const
 {
     Out.clear();
@@ -370,15 +380,45 @@ TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathE
     return Usable(BestLink(Spid, End, Ends));
 }
 
+namespace {
+void MarkSingleHead(int32_t k, const TSimplePathEnds *Ends)
+{
+    Tsimplepath &s = SimplePaths.sp[k];
+    s.IsSingleHead = !(FindLinkedSimplePath(k, 0, Ends).found && FindLinkedSimplePath(k, 1, Ends).found);
+    if (PointsEqual(s.P0, s.P1))
+        s.IsSingleHead = false;
+}
+}  // namespace
+
 void MarkSingleHeads(const TSimplePathEnds *Ends)
 {
     const int32_t n = SimplePathCount();
-    for (int32_t k = 0; k < n; ++k) {
-        Tsimplepath &s = SimplePaths.sp[k];
-        s.IsSingleHead =
-            !(FindLinkedSimplePath(k, 0, Ends).found && FindLinkedSimplePath(k, 1, Ends).found);
-        if (PointsEqual(s.P0, s.P1))
-            s.IsSingleHead = false;
+    for (int32_t k = 0; k < n; ++k)
+        MarkSingleHead(k, Ends);
+}
+
+void MarkSingleHeadsAfterDeletion(const TSimplePathEnds &Ends, const std::vector<bool> &Before,
+                                  const std::vector<bool> &Doomed, const std::vector<TPointF> &GoneEnds)
+{
+    const int32_t n = SimplePathCount();
+    // A deleted path could only have been a candidate at an end near one of its own.
+    std::vector<bool> again(size_t(n), false);
+    std::vector<int32_t> near;
+    for (const TPointF &gone : GoneEnds) {
+        Ends.AroundLink(gone, near);
+        for (int32_t k : near)
+            if (k >= 0 && k < n)
+                again[size_t(k)] = true;
+    }
+    // Survivors keep their order, so the k-th one is the k-th old path not deleted.
+    size_t old = 0;
+    for (int32_t k = 0; k < n; ++k, ++old) {
+        while (old < Doomed.size() && Doomed[old])
+            ++old;
+        if (again[size_t(k)] || old >= Before.size())
+            MarkSingleHead(k, &Ends);
+        else
+            SimplePaths.sp[k].IsSingleHead = Before[old];
     }
 }
 

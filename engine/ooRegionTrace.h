@@ -82,6 +82,9 @@ public:
     // Paths with an end that can be within 0.01 (single-precision distance) of C;
     // ascending, each once.
     void NearLink(TPointF C, std::vector<int32_t> &Out) const;
+    // Every path that NearLink can give for a point near C: a box of twice
+    // the reach, so a rounding at the box's edge cannot leave one out.
+    void AroundLink(TPointF C, std::vector<int32_t> &Out) const;
     // Paths with an end that can equal C (point equality); ascending, each once.
     // False when C is not finite: scan every path then.
     bool NearEqual(TPointF C, std::vector<int32_t> &Out) const;
@@ -144,6 +147,14 @@ double AngleAt(TPointF P0, TPointF C, TPointF P1);
 // which gives the same answers.
 TSPlinkResult FindLinkedSimplePath(int32_t Spid, int32_t End, const TSimplePathEnds *Ends = nullptr);
 void MarkSingleHeads(const TSimplePathEnds *Ends = nullptr);
+// What MarkSingleHeads(&Ends) marks, for simple paths built afresh after the
+// paths Doomed (old numbering) were deleted. Before holds the old marks,
+// made on simple paths built afresh too, and GoneEnds the ends of the
+// deleted ones. A path's mark depends only on the paths with an end near
+// its own ends, so only paths near a gone end are looked at again; the
+// others keep their old marks.
+void MarkSingleHeadsAfterDeletion(const TSimplePathEnds &Ends, const std::vector<bool> &Before,
+                                  const std::vector<bool> &Doomed, const std::vector<TPointF> &GoneEnds);
 void DisableSingleHeads();
 int32_t TraceRegions(int32_t Spid, const TSimplePathEnds *Ends = nullptr, TTraceCache *Cache = nullptr);
 bool PathUsageContains(int32_t Id, const TPathUseage &Usage);

@@ -135,13 +135,23 @@ void TForm1::Button1Click()
     DisableSingleHeads();
     // One pass, as deleting each path from the highest index down would leave it.
     std::vector<bool> doomed(size_t(n), false);
-    for (int32_t i = 0; i < n; ++i)
-        doomed[size_t(i)] = !SimplePaths.sp[i].enabled;
+    std::vector<bool> marks(size_t(n), false);
+    std::vector<TPointF> goneEnds;
+    for (int32_t i = 0; i < n; ++i) {
+        const Tsimplepath &s = SimplePaths.sp[i];
+        doomed[size_t(i)] = !s.enabled;
+        marks[size_t(i)] = s.IsSingleHead;
+        if (!s.enabled) {
+            goneEnds.push_back(s.P0);
+            goneEnds.push_back(s.P1);
+        }
+    }
     DeleteCrackPaths(doomed);
-    // The paths that dangle now are marked, but neither disabled nor copied.
+    // The paths that dangle now are marked, but neither disabled nor copied;
+    // only paths near a deleted one can have changed.
     BuildSimplePaths(SimplePaths);
     const TSimplePathEnds ends(SimplePaths);
-    MarkSingleHeads(&ends);
+    MarkSingleHeadsAfterDeletion(ends, marks, doomed, goneEnds);
     RedrawVectorLayer();
 }
 

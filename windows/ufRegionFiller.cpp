@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -113,24 +114,93 @@ b2Body *addTileBody(const b2PolygonShape &shape, b2BodyType type, const b2Vec2 &
 
 bool isEdge(const b2Fixture *f) { return f->GetType() == b2Shape::e_edge; }
 
+// A polygon's corners in world units, as the distance routine computes them,
+// and their box.
+struct TWorldPolygon {
+    b2Vec2 v[b2_maxPolygonVertices];
+    int32 n = 0;
+    b2Vec2 lo{b2_maxFloat, b2_maxFloat}, hi{-b2_maxFloat, -b2_maxFloat};
+};
+
+TWorldPolygon worldPolygon(const b2PolygonShape &Shape, const b2Transform &Xf)
+{
+    TWorldPolygon w;
+    w.n = Shape.m_count;
+    for (int32 i = 0; i < w.n; ++i) {
+        w.v[i] = b2Mul(Xf, Shape.m_vertices[i]);
+        w.lo = b2Min(w.lo, w.v[i]);
+        w.hi = b2Max(w.hi, w.v[i]);
+    }
+    return w;
+}
+
+// Whether a line keeps the two polygons well apart: farther than any rounding of
+// the distance routine could bridge, so it would not find them overlapping
+// either. It works on the same corners (local corners moved by b2Mul in single
+// precision) and finds its witness points within them, and a projection onto a
+// line never brings two points closer. Tiles at rest keep their skins, about a
+// hundredth of a world unit, between them: most neighbours pass here.
+bool polygonsFarApart(const TWorldPolygon &A, const TWorldPolygon &B)
+{
+    const b2Vec2 &aLo = A.lo, &aHi = A.hi, &bLo = B.lo, &bHi = B.hi;
+    const double reach = std::max({std::fabs(double(aLo.x)), std::fabs(double(aLo.y)), std::fabs(double(aHi.x)),
+                                   std::fabs(double(aHi.y)), std::fabs(double(bLo.x)), std::fabs(double(bLo.y)),
+                                   std::fabs(double(bHi.x)), std::fabs(double(bHi.y))});
+    if (!std::isfinite(reach))
+        return false;
+    const double apart = 1.0e-3 + 1.0e-5 * reach;
+    // The two axes first, then every edge normal.
+    if (double(bLo.x) - aHi.x > apart || double(aLo.x) - bHi.x > apart || double(bLo.y) - aHi.y > apart ||
+        double(aLo.y) - bHi.y > apart)
+        return true;
+    auto separates = [apart](const b2Vec2 *p, int32 np, const b2Vec2 *q, int32 nq) {
+        for (int32 i = 0; i < np; ++i) {
+            const b2Vec2 &p0 = p[i], &p1 = p[i + 1 < np ? i + 1 : 0];
+            const double nx = double(p1.y) - double(p0.y), ny = double(p0.x) - double(p1.x);
+            double qMin = std::numeric_limits<double>::infinity();
+            for (int32 k = 0; k < nq; ++k)
+                qMin = std::min(qMin, (double(q[k].x) - p0.x) * nx + (double(q[k].y) - p0.y) * ny);
+            if (!(qMin > 0.0))
+                continue;
+            double pMax = 0.0;
+            for (int32 k = 0; k < np; ++k)
+                pMax = std::max(pMax, (double(p[k].x) - p0.x) * nx + (double(p[k].y) - p0.y) * ny);
+            const double gap = qMin - pMax;
+            if (gap > 0.0 && gap * gap > apart * apart * (nx * nx + ny * ny))
+                return true;
+        }
+        return false;
+    };
+    return separates(A.v, A.n, B.v, B.n) || separates(B.v, B.n, A.v, A.n);
+}
+
 // Broad-phase candidates for one fixture, each confirmed by ShapesOverlap.
 class TOverlapQuery : public b2QueryCallback {
 public:
     TOverlapQuery(const b2Fixture *fixture, const b2Transform &xf, const b2AABB &box)
-        : m_fixture(fixture), m_xf(xf), m_box(box)
+        : m_fixture(fixture), m_xf(xf), m_box(box), m_polygon(fixture->GetType() == b2Shape::e_polygon)
     {
+        if (m_polygon)
+            m_corners = worldPolygon(*static_cast<const b2PolygonShape *>(fixture->GetShape()), xf);
     }
     bool ReportFixture(b2Fixture *other) override
     {
         const b2Body *body = other->GetBody();
         if (body == m_fixture->GetBody() || isEdge(other))
             return true;
-        // Shapes whose own boxes (skin included) are apart cannot overlap: this
-        // spares the distance routine for most neighbours the fat boxes bring.
-        b2AABB box;
-        other->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
-        if (!b2TestOverlap(box, m_box))
-            return true;
+        // Most neighbours the fat boxes bring are plainly apart: this spares
+        // them the distance routine.
+        if (m_polygon && other->GetType() == b2Shape::e_polygon) {
+            if (polygonsFarApart(m_corners,
+                                 worldPolygon(*static_cast<const b2PolygonShape *>(other->GetShape()), body->GetTransform())))
+                return true;
+        } else {
+            // Shapes whose own boxes (skin included) are apart cannot overlap.
+            b2AABB box;
+            other->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+            if (!b2TestOverlap(box, m_box))
+                return true;
+        }
         if (ShapesOverlap(m_fixture->GetShape(), other->GetShape(), 0, 0, m_xf, body->GetTransform())) {
             found = true;
             return false;
@@ -143,6 +213,8 @@ private:
     const b2Fixture *m_fixture;
     b2Transform m_xf;
     b2AABB m_box;
+    bool m_polygon;
+    TWorldPolygon m_corners;
 };
 
 QIcon shapeIcon(int32_t ShapeIndex)
@@ -284,7 +356,10 @@ void DrawBodies(QPainter &Canvas, b2Body *Body, float Zoom, TOverlapSearch Searc
     else
         color = Body->IsAwake() ? ColorAwake : ColorAsleep;
     const QColor c = QColor::fromRgba(color);
+    // QPainter passes over a pen or brush equal to its own: bodies of one colour
+    // in a row change nothing in its state.
     Canvas.setPen(QPen(c, 1.0));
+    const QBrush brush = Body->GetType() == b2_staticBody ? QBrush(c) : QBrush(Qt::NoBrush);
     const b2Transform &xf = Body->GetTransform();
     for (const b2Fixture *f = Body->GetFixtureList(); f; f = f->GetNext()) {
         if (f->GetType() == b2Shape::e_polygon) {
@@ -292,7 +367,8 @@ void DrawBodies(QPainter &Canvas, b2Body *Body, float Zoom, TOverlapSearch Searc
             QPointF pts[b2_maxPolygonVertices];
             for (int32 i = 0; i < poly->m_count; ++i)
                 pts[i] = WorldToView(b2Mul(xf, poly->m_vertices[i]), Zoom);
-            Canvas.setBrush(Body->GetType() == b2_staticBody ? QBrush(c) : QBrush(Qt::NoBrush));
+            if (Canvas.brush() != brush)
+                Canvas.setBrush(brush);
             Canvas.drawPolygon(pts, poly->m_count);
         } else if (f->GetType() == b2Shape::e_edge) {
             // The ground lies at the origin: its edges need no transform.
@@ -300,7 +376,6 @@ void DrawBodies(QPainter &Canvas, b2Body *Body, float Zoom, TOverlapSearch Searc
             Canvas.drawLine(WorldToView(edge->m_vertex1, Zoom), WorldToView(edge->m_vertex2, Zoom));
         }
     }
-    Canvas.setPen(QPen(QColor::fromRgba(ColorAwake), 1.0));
 }
 
 namespace {

@@ -712,12 +712,15 @@ TEST(Regions, DrawsOnlySelectedOutlines)
     EXPECT_EQ(qAlpha(img.pixel(120, 120)), 0);
 }
 
-TEST(Regions, IndexedBuildMatchesPlainScan)
+struct Drawing {
+    const char *name;
+    std::vector<PathSpec> paths;
+};
+
+// Drawings that stress the end index: chords, near-misses of both
+// tolerances, dangling, far-out and non-finite ends, crowded junctions.
+std::vector<Drawing> IndexDrawings()
 {
-    struct Drawing {
-        const char *name;
-        std::vector<PathSpec> paths;
-    };
     std::vector<Drawing> drawings;
     drawings.push_back({"chords", SplitNetwork([] {
                             auto s = BorderSegs(2000, 2000);
@@ -757,6 +760,12 @@ TEST(Regions, IndexedBuildMatchesPlainScan)
     drawings.push_back({"crowded ring", ring});
     ring.push_back({{ring[0].pts[0], {1000.5f, 1000}}, false});
     drawings.push_back({"crowded ring with a dangling path", ring});
+    return drawings;
+}
+
+TEST(Regions, IndexedBuildMatchesPlainScan)
+{
+    const std::vector<Drawing> drawings = IndexDrawings();
     for (const Drawing &d : drawings) {
         SCOPED_TRACE(d.name);
         SetDrawing(d.paths);
@@ -765,6 +774,50 @@ TEST(Regions, IndexedBuildMatchesPlainScan)
     EXPECT_EQ(Regions.CT, 0) << "the dangling path refuses the ring both ways";
     SetDrawing(drawings[drawings.size() - 2].paths);
     EXPECT_EQ(Build(), 2);
+}
+
+// After deleting paths, marking again only the paths near a deleted end
+// gives the marks of a full marking: for the dangling paths (what Trim All
+// deletes) and for random choices of paths.
+TEST(Regions, MarksAfterDeletionMatchAFullMarking)
+{
+    std::mt19937 rng(14);
+    for (const Drawing &d : IndexDrawings()) {
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(std::string(d.name) + ", round " + std::to_string(round));
+            SetDrawing(d.paths);
+            BuildSimplePaths(SimplePaths);
+            {
+                const TSimplePathEnds ends(SimplePaths);
+                MarkSingleHeads(&ends);
+            }
+            const int32_t n = SimplePaths.ct;
+            std::vector<bool> doomed(static_cast<size_t>(n)), marks(static_cast<size_t>(n));
+            std::vector<TPointF> gone;
+            std::bernoulli_distribution pick(0.1 * round);
+            for (int32_t i = 0; i < n; ++i) {
+                const Tsimplepath &s = SimplePaths.sp[i];
+                marks[size_t(i)] = s.IsSingleHead;
+                doomed[size_t(i)] = round == 0 ? s.IsSingleHead : pick(rng);
+                if (doomed[size_t(i)]) {
+                    gone.push_back(s.P0);
+                    gone.push_back(s.P1);
+                }
+            }
+            DeleteCrackPaths(doomed);
+            BuildSimplePaths(SimplePaths);
+            const TSimplePathEnds ends(SimplePaths);
+            MarkSingleHeads(&ends);
+            std::vector<bool> full;
+            for (int32_t k = 0; k < SimplePaths.ct; ++k)
+                full.push_back(SimplePaths.sp[k].IsSingleHead);
+            for (int32_t k = 0; k < SimplePaths.ct; ++k)
+                SimplePaths.sp[k].IsSingleHead = !full[size_t(k)];  // a stale mark must not survive
+            MarkSingleHeadsAfterDeletion(ends, marks, doomed, gone);
+            for (int32_t k = 0; k < SimplePaths.ct; ++k)
+                EXPECT_EQ(SimplePaths.sp[k].IsSingleHead, full[size_t(k)]) << "path " << k;
+        }
+    }
 }
 
 // Junctions whose ends lie on either side of a round coordinate link, with and

@@ -419,6 +419,28 @@ private slots:
             FormRF->SpeedButton_addtile->click();
     }
 
+    // Two tiles side by side, overlapping, touching or apart by about what the
+    // fast search's quick separation test looks for, straight and turned: both
+    // searches agree.
+    void nearbyTilesInBothSearches()
+    {
+        const float gaps[] = {-0.01f, -1e-6f, 0.0f, 1e-6f, 9e-4f, 1.1e-3f, 0.015f};
+        for (float angle : {0.0f, 0.3f, float(M_PI / 4)})
+            for (float gap : gaps) {
+                b2Body *a = AddTiles(0, false, 1.0f, 1.0f, 15, 15);
+                b2Body *b = AddTiles(0, false, 1.0f, 1.0f, 15, 15);
+                const b2Vec2 step(std::cos(angle) * (0.15f + gap), std::sin(angle) * (0.15f + gap));
+                a->SetTransform(a->GetPosition(), angle);
+                b->SetTransform(a->GetPosition() + step, angle);
+                for (b2Body *t : {a, b})
+                    QCOMPARE(BodyOverlapsAny(t, TOverlapSearch::BroadPhase), BodyOverlapsAny(t, TOverlapSearch::AllPairs));
+                if (gap < -1e-3f || gap > 1e-3f)
+                    QCOMPARE(BodyOverlapsAny(a, TOverlapSearch::BroadPhase), gap < 0.0f);
+                DestroyFillerBody(a);
+                DestroyFillerBody(b);
+            }
+    }
+
     // The fast redraw keeps its picture while nothing in it changed. Each change
     // below moves no tile or hardly any, and must still show.
     void keptPictureFollowsEveryChange()
