@@ -1,5 +1,6 @@
 #include "ooCrackLayer.h"
 
+#include "BandPainter.h"
 #include "OOBasic2026.h"
 
 #include <QFont>
@@ -183,16 +184,6 @@ void DrawCrackPathIn(QPainter &Canvas, const TcrackPathA &Path, TPointF Offset, 
             Canvas.drawEllipse(c, 5.0, 5.0);
         }
     }
-}
-
-// A second picture over the same pixels, so that several painters (one per
-// band) can work on one picture at once.
-QImage ViewOf(uchar *Bits, const QImage &Bmp)
-{
-    QImage view(Bits, Bmp.width(), Bmp.height(), Bmp.bytesPerLine(), Bmp.format());
-    view.setDotsPerMeterX(Bmp.dotsPerMeterX());
-    view.setDotsPerMeterY(Bmp.dotsPerMeterY());
-    return view;
 }
 
 inline bool CanDrawInParts(const QImage &Bmp)

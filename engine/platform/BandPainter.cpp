@@ -17,18 +17,12 @@ bool CanPaintInBands(const QImage &Bmp)
            (f == QImage::Format_ARGB32 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied);
 }
 
-// A second picture over the same pixels: one painter per thread, one picture.
-QImage ViewOf(uchar *Bits, const QImage &Bmp)
-{
-    QImage view(Bits, Bmp.width(), Bmp.height(), Bmp.bytesPerLine(), Bmp.format());
-    view.setDotsPerMeterX(Bmp.dotsPerMeterX());
-    view.setDotsPerMeterY(Bmp.dotsPerMeterY());
-    return view;
-}
-
 class TBandCanvas {
 public:
-    TBandCanvas(uchar *Bits, const QImage &Bmp) : m_view(ViewOf(Bits, Bmp)), m_canvas(&m_view), m_corners(Corners(Bmp)) {}
+    TBandCanvas(uchar *Bits, const QImage &Bmp, int Slot)
+        : m_view(ViewOf(Bits, Bmp)), m_canvas(&m_view), m_corners(Corners(Bmp, Slot))
+    {
+    }
 
     void Paint(const QRect &Part, const std::function<void(QPainter &, const QRect &)> &Fn)
     {
@@ -39,10 +33,17 @@ public:
     }
 
 private:
-    static QRegion Corners(const QImage &Bmp)
+    // Pixels of the slot's own that span the picture: (k, 0) and (0, k) reach
+    // its top-left, (w-1-k, h-1) and (w-1, h-1-k) its bottom-right. No two
+    // slots share one, so painters of different threads never write the same
+    // pixel; all of them lie in the first and the last k+1 rows.
+    static QRegion Corners(const QImage &Bmp, int k)
     {
-        QRegion r(0, 0, 1, 1);
-        r += QRect(Bmp.width() - 1, Bmp.height() - 1, 1, 1);
+        const int w = Bmp.width(), h = Bmp.height();
+        QRegion r(k, 0, 1, 1);
+        r += QRect(0, k, 1, 1);
+        r += QRect(w - 1 - k, h - 1, 1, 1);
+        r += QRect(w - 1, h - 1 - k, 1, 1);
         return r;
     }
 
@@ -70,6 +71,14 @@ void FillPart(QPainter &Canvas, const QRect &Part, QRgb Colour)
         FillPart(*img, Part, Colour);
 }
 
+QImage ViewOf(uchar *Bits, const QImage &Bmp)
+{
+    QImage view(Bits, Bmp.width(), Bmp.height(), Bmp.bytesPerLine(), Bmp.format());
+    view.setDotsPerMeterX(Bmp.dotsPerMeterX());
+    view.setDotsPerMeterY(Bmp.dotsPerMeterY());
+    return view;
+}
+
 void PaintInBands(QImage &Bmp, int Threads, const std::function<void(QPainter &, const QRect &)> &Paint)
 {
     if (Bmp.isNull())
@@ -77,42 +86,45 @@ void PaintInBands(QImage &Bmp, int Threads, const std::function<void(QPainter &,
     const int w = Bmp.width(), h = Bmp.height();
     int threads = Threads > 0 ? Threads : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::clamp(threads, 1, 64);
-    // Too few rows to share, or a picture the bands cannot stand in for.
-    if (threads == 1 || h < 2 * threads || !CanPaintInBands(Bmp)) {
+    // Too few rows or columns to share, or a picture the bands cannot stand in for.
+    if (threads == 1 || h < 3 * threads || w < threads || !CanPaintInBands(Bmp)) {
         QPainter canvas(&Bmp);
         Paint(canvas, Bmp.rect());
         return;
     }
     uchar *bits = Bmp.bits();  // detached here, once, before any thread starts
-    const int bands = std::min(h, threads * 4);
+    // The first and the last Threads rows hold every slot's own pixels: they
+    // are painted after the others, on this thread. The rows between are
+    // shared out in bands.
+    const int top = threads, middle = h - 2 * threads;
+    const int bands = std::min(middle, threads * 4);
     std::atomic<int> next{0};
-    const auto work = [&] {
-        TBandCanvas canvas(bits, Bmp);
+    const auto work = [&](int slot) {
+        TBandCanvas canvas(bits, Bmp, slot);
         for (int k = next++; k < bands; k = next++) {
-            const int y0 = int(int64_t(h) * k / bands), y1 = int(int64_t(h) * (k + 1) / bands);
+            const int y0 = top + int(int64_t(middle) * k / bands), y1 = top + int(int64_t(middle) * (k + 1) / bands);
             canvas.Paint(QRect(0, y0, w, y1 - y0), Paint);
         }
     };
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t) {
         try {
-            helpers.emplace_back(work);
+            helpers.emplace_back(work, t);
         } catch (const std::system_error &) {
             break;  // fewer helpers: the others take their bands
         }
     }
-    work();
+    work(0);
     for (std::thread &t : helpers)
         t.join();
 
-    // Every band also painted over the first and the last pixel. The first
-    // and the last row are painted again from their own fill (whole rows: a
-    // span that the clip cuts short starts its sampling elsewhere), and the
-    // first pixel, spoilt once more by the last row's painting, put back.
+    // The first rows and the last rows from their own fill (whole rows: a span
+    // that the clip cuts short starts its sampling elsewhere). The last rows'
+    // clip takes in the first pixel once more, so it is put back.
     QRgb *first = reinterpret_cast<QRgb *>(bits);
-    TBandCanvas canvas(bits, Bmp);
-    canvas.Paint(QRect(0, 0, w, 1), Paint);
+    TBandCanvas canvas(bits, Bmp, 0);
+    canvas.Paint(QRect(0, 0, w, top), Paint);
     const QRgb keep = *first;
-    canvas.Paint(QRect(0, h - 1, w, 1), Paint);
+    canvas.Paint(QRect(0, h - threads, w, threads), Paint);
     *first = keep;
 }

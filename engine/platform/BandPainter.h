@@ -14,12 +14,17 @@
 // to the part. Its calls run on several threads at once, so it may only
 // write through the canvas (FillPart included), never to Bmp itself.
 //
-// The clip of every band also takes in the picture's first and last pixel,
-// so the rasterizer works to the picture's bounds, exactly as one painter
-// does; the first and the last row are then painted once more on their own.
-// Bands are whole rows: spans are never cut short across a row.
+// The clip of every band also takes in a few edge pixels that span the
+// picture, so the rasterizer works to the picture's bounds, exactly as one
+// painter does. Each thread has edge pixels of its own in the first and the
+// last rows, which are painted last, on the calling thread; so no two threads
+// write one pixel. Bands are whole rows: spans are never cut short across a row.
 // Pictures other than 32-bit ones at a pixel ratio of 1 get one painter.
 void PaintInBands(QImage &Bmp, int Threads, const std::function<void(QPainter &, const QRect &)> &Paint);
+
+// A second picture over the same pixels, so that several painters (one per
+// thread) can work on one picture at once.
+QImage ViewOf(uchar *Bits, const QImage &Bmp);
 
 // Every pixel of Part of a 32-bit picture set to Colour, as QImage::fill
 // sets it: written, never blended. The first form fills the canvas's picture.

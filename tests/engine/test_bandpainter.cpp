@@ -89,7 +89,8 @@ TPaint Scaled(QSize size, QRectF from)
 
 TEST(BandPainter, PolygonsAsOnePainterPaintsThem)
 {
-    const QSize sizes[] = {{301, 257}, {64, 17}, {1, 40}, {40, 1}, {5, 5}};
+    // 24 x 24 and 8 x 25 leave eight threads the fewest rows and columns they share.
+    const QSize sizes[] = {{301, 257}, {64, 17}, {24, 24}, {8, 25}, {1, 40}, {40, 1}, {5, 5}};
     uint32_t seed = 1;
     for (QSize s : sizes)
         ExpectSameAsOnePainter(s, Polygons(s, seed++), "polygons");
