@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include "CpuFeatures.h"
+#include "Threads.h"
 
 #include <cstdint>
 #include <cmath>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -414,21 +413,10 @@ void SobelEdgesThreads(const QImage &Src, QImage &Dst, int32_t threshold, int Th
     q.rows = rows;
     // About eight chunks per thread; each chunk splits two rows more than it writes.
     q.chunk = n == 1 ? rows : std::max(16, rows / (n * 8));
-    std::vector<std::thread> workers;
-    workers.reserve(n - 1);
-    for (int i = 1; i < n; ++i) {
-        try {
-            workers.emplace_back(EdgeWorker, std::cref(job), k, std::ref(q));
-        } catch (const std::system_error &) {
-            break;  // fewer helpers: the others take their chunks
-        }
-    }
-    EdgeWorker(job, k, q);
-    for (auto &w : workers)
-        w.join();
+    OnThreads(n, [&](int) { EdgeWorker(job, k, q); });
 }
 
 void SobelEdges(const QImage &Src, QImage &Dst, int32_t threshold)
 {
-    SobelEdgesThreads(Src, Dst, threshold, int(std::max(1u, std::thread::hardware_concurrency())));
+    SobelEdgesThreads(Src, Dst, threshold, ThreadCount(0, 1 << 16));
 }

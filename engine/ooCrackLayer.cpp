@@ -2,6 +2,7 @@
 
 #include "BandPainter.h"
 #include "OOBasic2026.h"
+#include "Threads.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -14,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -297,24 +297,6 @@ std::vector<QRect> TileRuns(const QImage &Bmp, const std::vector<char> &Dirty, i
 // Runs short enough to give each thread several parts, so that they finish together.
 int RunLength(int Tiles, int Threads) { return std::clamp(Tiles / (8 * Threads), 1, 8); }
 
-int MachineThreads(int Threads)
-{
-    const int t = Threads > 0 ? Threads : int(std::thread::hardware_concurrency());
-    return std::clamp(t, 1, 16);
-}
-
-// Work(k) for k = 0 .. Threads-1, each on its own thread (0 on the caller's).
-template <class F>
-void OnThreads(int Threads, F &&Work)
-{
-    std::vector<std::thread> helpers;
-    for (int k = 1; k < Threads; ++k)
-        helpers.emplace_back([&Work, k] { Work(k); });
-    Work(0);
-    for (std::thread &t : helpers)
-        t.join();
-}
-
 // Paints Parts, each cleared and then drawn with the paths that PathsOf(part,
 // draw) hands to draw in drawing order, on up to Threads threads. Parts that
 // hold a spoil pixel of any painter in use are painted last, in turn, on the
@@ -444,7 +426,7 @@ void DrawCrackPathsBanded(QImage &Bmp, TPointF Offset, float Scale, int Threads)
         boxes[size_t(i)] = PathBox(CrackPaths.cp[i], Offset, Scale, reach);
     const int tx = TileCount(Bmp.width()), ty = TileCount(Bmp.height());
     // Text goes through the process's shared font caches: labels stay on this thread.
-    const int threads = DisplayOption.showlineid ? 1 : MachineThreads(Threads);
+    const int threads = DisplayOption.showlineid ? 1 : ThreadCount(Threads, 16);
     const std::vector<QRect> parts =
         TileRuns(Bmp, std::vector<char>(size_t(tx * ty), 1), tx, ty, RunLength(tx * ty, threads));
     PaintParts(
@@ -496,7 +478,7 @@ QRect TCrackLayer::Update(QImage &Bmp)
     // drawing order with their colour, nodes and label.
     const TReach reach = ReachNow();
     const TPointF zero(0.0f, 0.0f);
-    const int scanners = std::clamp(n / 1000, 1, MachineThreads(m_threads));
+    const int scanners = std::clamp(n / 1000, 1, ThreadCount(m_threads, 16));
     m_scan.resize(size_t(scanners));
     OnThreads(scanners, [&](int k) {
         TTileScan &scan = m_scan[size_t(k)];
@@ -526,7 +508,7 @@ QRect TCrackLayer::Update(QImage &Bmp)
     QRect changed;
     if (dirtyCount > 0) {
         // Text goes through the process's shared font caches: labels stay on this thread.
-        const int threads = o.showlineid ? 1 : MachineThreads(m_threads);
+        const int threads = o.showlineid ? 1 : ThreadCount(m_threads, 16);
         const std::vector<QRect> parts = TileRuns(Bmp, dirty, tx, ty, RunLength(dirtyCount, threads));
         // Each part's paths in drawing order, from the tiles it is made of.
         std::vector<int32_t> partOf(size_t(nt), -1);

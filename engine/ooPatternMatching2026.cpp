@@ -1,14 +1,13 @@
 #include "ooPatternMatching2026.h"
 
 #include "CpuFeatures.h"
+#include "Threads.h"
 #include "ooImageFunc2026.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -596,22 +595,11 @@ TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, i
         }
     };
 
-    int n = Threads > 0 ? Threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    n = std::clamp(n, 1, std::max(ct, 1));
+    const int n = ThreadCount(Threads, ct);
     std::vector<std::unique_ptr<TPreparedImage>> images;
     for (int t = 0; t < n; ++t)
         images.push_back(std::make_unique<TPreparedImage>());
-    std::vector<std::thread> workers;
-    for (int t = 1; t < n; ++t) {
-        try {
-            workers.emplace_back(work, images[t].get());
-        } catch (const std::system_error &) {
-            break;  // fewer threads: the calling one still does all that is left
-        }
-    }
-    work(images[0].get());
-    for (std::thread &t : workers)
-        t.join();
+    OnThreads(n, [&](int t) { work(images[size_t(t)].get()); });
 
     TPhotoMatch out;
     int64_t best = SearchStart;

@@ -1,12 +1,11 @@
 #include "BandPainter.h"
 
+#include "Threads.h"
+
 #include <QRegion>
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -84,8 +83,7 @@ void PaintInBands(QImage &Bmp, int Threads, const std::function<void(QPainter &,
     if (Bmp.isNull())
         return;
     const int w = Bmp.width(), h = Bmp.height();
-    int threads = Threads > 0 ? Threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::clamp(threads, 1, 64);
+    const int threads = ThreadCount(Threads, 64);
     // Too few rows or columns to share, or a picture the bands cannot stand in for.
     if (threads == 1 || h < 3 * threads || w < threads || !CanPaintInBands(Bmp)) {
         QPainter canvas(&Bmp);
@@ -106,17 +104,7 @@ void PaintInBands(QImage &Bmp, int Threads, const std::function<void(QPainter &,
             canvas.Paint(QRect(0, y0, w, y1 - y0), Paint);
         }
     };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work, t);
-        } catch (const std::system_error &) {
-            break;  // fewer helpers: the others take their bands
-        }
-    }
-    work(0);
-    for (std::thread &t : helpers)
-        t.join();
+    OnThreads(threads, work);
 
     // The first rows and the last rows from their own fill (whole rows: a span
     // that the clip cuts short starts its sampling elsewhere). The last rows'
