@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -201,13 +202,31 @@ inline int32_t PathCount() { return std::clamp<int32_t>(CrackPaths.ct, 0, MaxCra
 // get whatever the part's paths put there and are mended afterwards. Painter
 // k spoils (k, 0), (0, k), (w-1-k, h-1) and (w-1, h-1-k), so painters with
 // different k on different threads never write the same pixel.
+//
+// With a premultiplied shadow of the picture, the part is drawn there and
+// then stored into the picture: the rasterizer blends premultiplied pixels
+// without converting every span it draws to and from the picture's format.
+// It is the same arithmetic, and the conversion to premultiplied and back is
+// exact for every premultiplied pixel, so the stored part is what drawing on
+// the picture gives. The picture itself is then written only part by part,
+// and its spoil pixels are the shadow's.
+//
+// The bits are taken once, on the caller's thread: QImage::bits() writes to
+// the picture's data.
+struct TSurface {
+    uchar *bits;             // painted
+    const QImage *painted;   // their picture: size, format, line length
+    uchar *out = nullptr;    // the picture, when bits are its shadow's
+    qsizetype outBpl = 0;
+};
+
 class TPartPainter {
 public:
-    TPartPainter(uchar *Bits, const QImage &Bmp, TPointF Offset, float Scale, const TReach &R, int Slot = 0)
-        : m_bits(Bits), m_bpl(Bmp.bytesPerLine()), m_view(ViewOf(Bits, Bmp)), m_canvas(&m_view), m_offset(Offset),
-          m_scale(Scale), m_reach(R)
+    TPartPainter(const TSurface &S, TPointF Offset, float Scale, const TReach &R, int Slot = 0)
+        : m_bits(S.bits), m_bpl(S.painted->bytesPerLine()), m_view(ViewOf(S.bits, *S.painted)), m_canvas(&m_view),
+          m_offset(Offset), m_scale(Scale), m_reach(R), m_out(S.out), m_outBpl(S.outBpl)
     {
-        const int w = Bmp.width(), h = Bmp.height();
+        const int w = m_view.width(), h = m_view.height();
         for (const QRect &p : {QRect(Slot, 0, 1, 1), QRect(0, Slot, 1, 1), QRect(w - 1 - Slot, h - 1, 1, 1),
                                QRect(w - 1, h - 1 - Slot, 1, 1)})
             m_spoil += p;
@@ -225,7 +244,11 @@ public:
         m_canvas.setClipRegion(m_spoil + Part);
         const QRectF area(Part);
         Each([&](const TcrackPathA &Path) { DrawCrackPathIn(m_canvas, Path, m_offset, m_scale, area, m_reach); });
+        if (m_out && !Store(Part))
+            m_lost = true;
     }
+    // Whether a part could not be stored for want of memory.
+    bool Lost() const { return m_lost; }
 
 private:
     uchar *m_bits;
@@ -236,6 +259,30 @@ private:
     TPointF m_offset;
     float m_scale;
     TReach m_reach;
+    uchar *m_out;  // the picture, when m_bits are its shadow's
+    qsizetype m_outBpl;
+    bool m_lost = false;
+
+    // The part's shadow pixels converted as the rasterizer stores a span into
+    // the picture (drawImage in Source mode converts some pixels a level
+    // apart). Converted in bands under 65536 pixels, which QImage converts on
+    // the calling thread instead of handing to the shared thread pool.
+    bool Store(const QRect &Part)
+    {
+        const int rows = std::max(1, 65535 / Part.width());
+        for (int y = Part.top(); y <= Part.bottom(); y += rows) {
+            const int h = std::min(rows, Part.bottom() + 1 - y);
+            const QImage band(m_bits + y * m_bpl + qsizetype(Part.left()) * 4, Part.width(), h, m_bpl,
+                              QImage::Format_ARGB32_Premultiplied);
+            const QImage out = band.convertToFormat(QImage::Format_ARGB32);
+            if (out.isNull())
+                return false;
+            for (int r = 0; r < h; ++r)
+                std::memcpy(m_out + (y + r) * m_outBpl + qsizetype(Part.left()) * 4, out.constScanLine(r),
+                            size_t(Part.width()) * 4);
+        }
+        return true;
+    }
 };
 
 // The picture's first and last pixel, kept while parts are painted in turn by
@@ -297,13 +344,30 @@ std::vector<QRect> TileRuns(const QImage &Bmp, const std::vector<char> &Dirty, i
 // Runs short enough to give each thread several parts, so that they finish together.
 int RunLength(int Tiles, int Threads) { return std::clamp(Tiles / (8 * Threads), 1, 8); }
 
+// Whether parts can go through a premultiplied shadow: its pixels come out
+// the same for lines; text is blended by other routines for each format.
+bool ShadowFits() { return !DisplayOption.showlineid; }
+
+// Makes Shadow a premultiplied picture of Bmp's size; false when there is no
+// memory for it (the parts are then drawn on the picture itself).
+bool MakeShadow(QImage &Shadow, const QImage &Bmp)
+{
+    if (Shadow.size() != Bmp.size() || Shadow.format() != QImage::Format_ARGB32_Premultiplied) {
+        Shadow = QImage();
+        Shadow = QImage(Bmp.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    return !Shadow.isNull();
+}
+
 // Paints Parts, each cleared and then drawn with the paths that PathsOf(part,
-// draw) hands to draw in drawing order, on up to Threads threads. Parts that
-// hold a spoil pixel of any painter in use are painted last, in turn, on the
-// caller's thread; the spoil pixels of the others are put back.
+// draw) hands to draw in drawing order, on up to Threads threads, through
+// Shadow when it is given. Parts that hold a spoil pixel of any painter in
+// use are painted last, in turn, on the caller's thread; without a shadow,
+// the spoil pixels of the others are put back. False when a part drawn on
+// the shadow could not be stored (then some parts may be left cleared).
 template <class PathsOf>
-void PaintParts(QImage &Bmp, const std::vector<QRect> &Parts, PathsOf &&Each, TPointF Offset, float Scale,
-                const TReach &R, int Threads)
+bool PaintParts(QImage &Bmp, QImage *Shadow, const std::vector<QRect> &Parts, PathsOf &&Each, TPointF Offset,
+                float Scale, const TReach &R, int Threads)
 {
     uchar *bits = Bmp.bits();
     const int w = Bmp.width(), h = Bmp.height();
@@ -325,18 +389,25 @@ void PaintParts(QImage &Bmp, const std::vector<QRect> &Parts, PathsOf &&Each, TP
         (last[p] ? after : now).push_back(p);
     const int threads = int(std::min<size_t>(size_t(painters), now.size()));
 
+    TSurface surface{bits, &Bmp};
+    if (Shadow)
+        surface = {Shadow->bits(), Shadow, bits, Bmp.bytesPerLine()};
+    std::atomic<bool> lost{false};
     if (threads > 1) {
         std::vector<std::pair<QRgb *, QRgb>> kept;
-        for (int k = 0; k < threads; ++k)
-            for (const QPoint &q : spoilPixels(k)) {
-                QRgb *px = reinterpret_cast<QRgb *>(bits + q.y() * Bmp.bytesPerLine()) + q.x();
-                kept.emplace_back(px, *px);
-            }
+        if (!Shadow)
+            for (int k = 0; k < threads; ++k)
+                for (const QPoint &q : spoilPixels(k)) {
+                    QRgb *px = reinterpret_cast<QRgb *>(bits + q.y() * Bmp.bytesPerLine()) + q.x();
+                    kept.emplace_back(px, *px);
+                }
         std::atomic<size_t> next{0};
         OnThreads(threads, [&](int slot) {
-            TPartPainter painter(bits, Bmp, Offset, Scale, R, slot);
+            TPartPainter painter(surface, Offset, Scale, R, slot);
             for (size_t k = next++; k < now.size(); k = next++)
                 painter.Paint(Parts[now[k]], [&](auto draw) { Each(now[k], draw); });
+            if (painter.Lost())
+                lost = true;
         });
         // Backwards, so a pixel that is a spoil pixel of several painters gets its first value.
         for (auto it = kept.rbegin(); it != kept.rend(); ++it)
@@ -345,12 +416,26 @@ void PaintParts(QImage &Bmp, const std::vector<QRect> &Parts, PathsOf &&Each, TP
         after.insert(after.begin(), now.begin(), now.end());
     }
 
-    TCornerPixels corners(Bmp, bits);
-    TPartPainter painter(bits, Bmp, Offset, Scale, R);
+    std::optional<TCornerPixels> corners;
+    if (!Shadow)
+        corners.emplace(Bmp, bits);
+    TPartPainter painter(surface, Offset, Scale, R);
     for (size_t p : after) {
         painter.Paint(Parts[p], [&](auto draw) { Each(p, draw); });
-        corners.Painted(Parts[p]);
+        if (corners)
+            corners->Painted(Parts[p]);
     }
+    return !lost && !painter.Lost();
+}
+
+// Paints Parts through Shadow where the paths allow it and there is memory
+// for it, else straight on the picture.
+template <class PathsOf>
+void PaintPartsFast(QImage &Bmp, QImage &Shadow, const std::vector<QRect> &Parts, PathsOf &&Each, TPointF Offset,
+                    float Scale, const TReach &R, int Threads)
+{
+    if (!ShadowFits() || !MakeShadow(Shadow, Bmp) || !PaintParts(Bmp, &Shadow, Parts, Each, Offset, Scale, R, Threads))
+        PaintParts(Bmp, nullptr, Parts, Each, Offset, Scale, R, Threads);
 }
 
 inline int TileCount(int Side) { return (Side + TCrackLayer::TileSize - 1) / TCrackLayer::TileSize; }
@@ -429,8 +514,9 @@ void DrawCrackPathsBanded(QImage &Bmp, TPointF Offset, float Scale, int Threads)
     const int threads = DisplayOption.showlineid ? 1 : ThreadCount(Threads, 16);
     const std::vector<QRect> parts =
         TileRuns(Bmp, std::vector<char>(size_t(tx * ty), 1), tx, ty, RunLength(tx * ty, threads));
-    PaintParts(
-        Bmp, parts,
+    QImage shadow;
+    PaintPartsFast(
+        Bmp, shadow, parts,
         [&](size_t p, auto draw) {
             const QRectF area(parts[p]);
             for (int32_t i = 0; i < n; ++i)
@@ -524,8 +610,8 @@ QRect TCrackLayer::Update(QImage &Bmp)
             if (p >= 0 && (paths[size_t(p)].empty() || paths[size_t(p)].back() != i))
                 paths[size_t(p)].push_back(i);
         }
-        PaintParts(
-            Bmp, parts,
+        PaintPartsFast(
+            Bmp, m_shadow, parts,
             [&](size_t p, auto draw) {
                 for (int32_t i : paths[p])
                     draw(CrackPaths.cp[i]);

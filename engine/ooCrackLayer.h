@@ -50,6 +50,7 @@ private:
     std::vector<uint64_t> m_tiles;  // per tile: hash of the paths drawn into it
     std::vector<uint64_t> m_paths;  // per path: hash of what it shows
     // Scratch kept between updates.
+    QImage m_shadow;  // premultiplied: tiles are drawn here, then stored into the picture
     std::vector<uint64_t> m_next;
     std::vector<uint64_t> m_pathNext;
     std::vector<TTileScan> m_scan;

@@ -122,6 +122,7 @@ TEST_F(CrackLayerTest, FollowsRandomEditsLikeAFullRedraw)
         float size;
         bool labels;
         int paths, edits;
+        TAlphaColor basic = 0xFF000000u, border = 0xFF191970u;
     };
     // Sizes that leave part tiles at the right and bottom edges.
     const Case cases[] = {
@@ -129,11 +130,14 @@ TEST_F(CrackLayerTest, FollowsRandomEditsLikeAFullRedraw)
         {"thick lines", 700, 900, 11.5f, false, 80, 25},
         {"edge tiles a few pixels wide", 642, 387, 2.0f, false, 120, 30},
         {"thin lines with ids", 640, 520, 0.5f, true, 60, 25},
+        {"see-through colours", 900, 600, 3.0f, false, 120, 25, 0x80C03010u, 0x1F2060F0u},
     };
     for (const Case &c : cases) {
         NewProject(QStringLiteral("untitled"), c.w, c.h, 50.8f);
         DisplayOption.CrackPathDrawSize = c.size;
         DisplayOption.showlineid = c.labels;
+        DisplayOption.ColorLineBasic = c.basic;
+        DisplayOption.ColorLineBorder = c.border;
         for (int i = 0; i < c.paths; ++i)
             AddCrackPath(RandomPath(c.w, c.h));
         // Tiles redrawn on several threads at once, and one after another.
