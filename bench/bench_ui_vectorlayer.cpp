@@ -243,21 +243,27 @@ void BM_LoadAndRedraw(benchmark::State &state)
 
 void BM_SaveDrawing(benchmark::State &state)
 {
-    const bool kept = state.range(1) != 0;
+    // Form 2 is the floor that no encoding can go below: the very bytes,
+    // made before the timing, written and flushed through QSaveFile.
+    const int form = int(state.range(1));
+    const bool kept = form == 1;
     Restore(RandomDrawing(int(state.range(0)), 200, 200));
     const QString name = Temp().filePath(QStringLiteral("saved.VLdata"));
+    const QByteArray ready = form == 2 ? CrackPathsToBytes(CrackPaths) : QByteArray();
     for (auto _ : state) {
         if (kept) {
             Answers().FileAnswers = QStringList{name};
             Form1->Button_SaveRegionClick();
         } else {
-            const QByteArray bytes = CrackPathsToBytesByField(CrackPaths);
+            const QByteArray bytes = form == 2 ? ready : CrackPathsToBytesByField(CrackPaths);
             QSaveFile f(name);
             if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
                 Fail("cannot write the drawing");
         }
     }
     Report(state, kept);
+    if (form == 2)
+        state.SetLabel("bytes made beforehand, written and flushed");
 }
 
 // ---- "Rebuild" ----
@@ -437,7 +443,7 @@ BENCHMARK(BM_PressInView)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benc
 // The largest leaves room for the pieces that the commit cuts off.
 BENCHMARK(BM_CommitAcross)->ArgsProduct({{2000, 5000, 9000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadAndRedraw)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveDrawing)->ArgsProduct({{2000, 5000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveDrawing)->ArgsProduct({{2000, 5000, 10000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // 10, 20, 30 lines each way: 121, 441, 961 regions.
 BENCHMARK(BM_Rebuild)->ArgsProduct({{10, 20, 30}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // About 810, 2988 and 7245 paths.

@@ -2,9 +2,11 @@
 
 #include "OOBasic2026.h"
 #include "ooGlassCrack.h"
+#include "Threads.h"
 
 #include <QPolygonF>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -393,8 +395,17 @@ void MarkSingleHead(int32_t k, const TSimplePathEnds *Ends)
 void MarkSingleHeads(const TSimplePathEnds *Ends)
 {
     const int32_t n = SimplePathCount();
-    for (int32_t k = 0; k < n; ++k)
-        MarkSingleHead(k, Ends);
+    // A mark depends on the ends and enabled flags alone, which no mark
+    // changes: paths are marked on several threads, in small batches taken
+    // in turn, so a thread that the system holds back delays little.
+    constexpr int32_t Batch = 256;
+    const int threads = std::clamp(n / 2048, 1, ThreadCount(0, 8));
+    std::atomic<int32_t> next{0};
+    OnThreads(threads, [&](int) {
+        for (int32_t a = next.fetch_add(Batch); a < n; a = next.fetch_add(Batch))
+            for (int32_t k = a; k < std::min(n, a + Batch); ++k)
+                MarkSingleHead(k, Ends);
+    });
 }
 
 void MarkSingleHeadsAfterDeletion(const TSimplePathEnds &Ends, const std::vector<bool> &Before,

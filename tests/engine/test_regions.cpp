@@ -820,6 +820,35 @@ TEST(Regions, MarksAfterDeletionMatchAFullMarking)
     }
 }
 
+// A large drawing is marked on several threads: every path gets the mark of
+// its own two link searches, with some paths switched off so that their
+// neighbours dangle.
+TEST(Regions, MarksOnSeveralThreadsAreEachPathsOwn)
+{
+    auto segs = BorderSegs(4000, 4000);
+    const auto chords = RandomChords(110, 3, 4000, 4000);
+    segs.insert(segs.end(), chords.begin(), chords.end());
+    SetDrawing(SplitNetwork(segs));
+    BuildSimplePaths(SimplePaths);
+    ASSERT_GE(SimplePaths.ct, 4096) << "too few paths to share among threads";
+    std::mt19937 rng(5);
+    std::bernoulli_distribution off(0.05);
+    for (int32_t k = 0; k < SimplePaths.ct; ++k)
+        if (off(rng))
+            SimplePaths.sp[k].enabled = false;
+    const TSimplePathEnds ends(SimplePaths);
+    MarkSingleHeads(&ends);
+    int dangling = 0;
+    for (int32_t k = 0; k < SimplePaths.ct; ++k) {
+        const Tsimplepath &s = SimplePaths.sp[k];
+        const bool linked = FindLinkedSimplePath(k, 0, &ends).found && FindLinkedSimplePath(k, 1, &ends).found;
+        const bool closed = PointsEqual(s.P0, s.P1);
+        ASSERT_EQ(s.IsSingleHead, !linked && !closed) << "path " << k;
+        dangling += s.IsSingleHead;
+    }
+    EXPECT_GT(dangling, 0);
+}
+
 // Junctions whose ends lie on either side of a round coordinate link, with and
 // without the index, and a triangle joined that way has its two regions.
 TEST(Regions, JunctionsAcrossRoundCoordinates)
