@@ -6,12 +6,14 @@
 #include "Controls.h"
 #include "OODrawing.h"
 #include "ooCrackLayer.h"
+#include "PictureFile.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QPointF>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class QButtonGroup;
 class QGroupBox;
@@ -58,6 +60,7 @@ struct TLayerPictures {
 TLayerPictures MakeLayerPictures(int W, int H);
 
 struct TProjectLoad;
+struct TSetFile;
 
 // Module state of the main window.
 extern float ViewScale;
@@ -205,17 +208,21 @@ public:
     void BT_SaveClick();
 
     // ---- The project folder (Unit1Project.cpp) ----
-    // Writes the five files into ProjectPath, each replaced only by a complete
-    // new one; the first that fails throws, naming the file. False, and nothing
-    // written, when ProjectPath is not an existing folder.
+    // Writes the five files into ProjectPath as one set: after a failure or a
+    // kill the folder holds the old project or the new one, whole. A failure
+    // throws, naming the file and the reason. False, and nothing written, when
+    // ProjectPath is not an existing folder. Each of the four below adds its
+    // files to the set.
     bool SaveProject();
-    void SavePrjcfg(const QString &FileName);
-    void SaveSourcePictures();
-    void SaveVectorFile(const QString &FileName);
-    void SaveCellPlanFile(const QString &FileName);
-    // Reads and checks every file of ProjectPath, then replaces the open
-    // project; a refused folder throws and changes nothing. Returns a note to
-    // show when the project opened without a picture, else an empty text.
+    void SavePrjcfg(std::vector<TSetFile> &Set);
+    void SaveSourcePictures(std::vector<TSetFile> &Set);
+    void SaveVectorFile(std::vector<TSetFile> &Set);
+    void SaveCellPlanFile(std::vector<TSetFile> &Set);
+    // Finishes or undoes an interrupted save of ProjectPath, reads and checks
+    // every file there, then replaces the open project; a refused folder throws
+    // and changes nothing. A missing drawing or cell plan, and a missing or
+    // unusable picture, are left out: the returned note names each and why
+    // (empty when the folder was whole).
     QString LoadProject();
     void LoadPrjcfg(const QString &FileName, TProjectLoad &Load);
     void LoadSourcePictures(TProjectLoad &Load);
@@ -254,6 +261,8 @@ private:
     QPointF m_viewportPos;
     TCrackLayer m_vectorLayer;  // what Image_vector's picture shows
     QByteArray m_savedState;  // the fingerprint of the project as last saved or opened
+    // The files that last held BmpSrcOrg and BmpSrcReady: a save need not encode them again.
+    TPictureFileStamp m_orgPictureFile, m_readyPictureFile;
 };
 
 // ---- Pen tools and line commits (Unit1Pen.cpp, Unit1Commit.cpp) ----

@@ -14,22 +14,27 @@
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
+#include "FileSet.h"
 #include "PhotoFile.h"
 #include "PlatformException.h"
+#include "Threads.h"
 #include "Uoosobel.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
 #include "uTileMosaic2026.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 const QString PrjcfgFile = QStringLiteral("Prjcfg.dat");
@@ -37,22 +42,80 @@ const QString OrgPictureFile = QStringLiteral("mainsource_org.png");
 const QString ReadyPictureFile = QStringLiteral("mainsource_Ready.png");
 const QString VectorFile = QStringLiteral("vector.VLdata");
 const QString CellPlanFile = QStringLiteral("cellplan.Celldata");
+const QStringList ProjectFileNames = {PrjcfgFile, OrgPictureFile, ReadyPictureFile, VectorFile, CellPlanFile};
+
+// zlib level 1 (the encoder maps qualities 80 to 89 to it): several times
+// faster than the default level for some more bytes.
+constexpr int ProjectPictureQuality = 85;
 
 QString InProject(const QString &Name) { return QDir(ProjectPath).filePath(Name); }
 
 bool IsFile(const QString &FileName) { return QFileInfo(FileName).isFile(); }
 
-// A picture of the folder; a damaged one is refused like an unreadable one,
-// since a load cannot stop halfway to warn.
-QImage ReadProjectPicture(const QString &FileName)
+// One picture of the folder, read on its own so that the two can be read at once.
+struct TProjectPicture {
+    QString FileName;
+    QString What;  // "source picture"
+    QSize Size;    // the size it must have; empty for any size
+    QImage Picture;
+    QString Unusable;        // why there is no picture
+    TPictureFileStamp File;  // the file it came from
+};
+
+// A picture that is missing, unreadable, damaged or of another size than the
+// project's is left out with the reason; a wrong size is seen in the file's
+// header, before anything is decoded.
+void ReadProjectPicture(TProjectPicture &P)
 {
+    if (!IsFile(P.FileName)) {
+        P.Unusable = QStringLiteral("is missing.");
+        return;
+    }
+    // Taken before the read: a file changed meanwhile only costs an encode at the next save.
+    P.File = TPictureFileStamp::Of(P.FileName, 0);
+    const auto wrongSize = [&](QSize Has) {
+        P.Unusable = QStringLiteral("cannot be used: it has %1 x %2 pixels, the project %3 x %4.")
+                         .arg(Has.width())
+                         .arg(Has.height())
+                         .arg(P.Size.width())
+                         .arg(P.Size.height());
+    };
+    if (P.Size.isValid()) {
+        const QSize header = QImageReader(P.FileName).size();
+        if (header.isValid() && header != P.Size)
+            return wrongSize(header);
+    }
     QString error;
-    QImage picture = ReadPhotoFile(FileName, &error);
-    if (picture.isNull())
-        throw Exception(error);
-    return picture;
+    P.Picture = ReadPhotoFile(P.FileName, &error);
+    if (P.Picture.isNull())
+        P.Unusable = QStringLiteral("cannot be used. %1").arg(error);
+    else if (P.Size.isValid() && P.Picture.size() != P.Size)
+        wrongSize(std::exchange(P.Picture, QImage()).size());
+    if (P.Picture.isNull())
+        P.File = TPictureFileStamp();
 }
 }  // namespace
+
+// A picture of the project on its way into a save.
+struct TSavedPicture {
+    const QImage *Bmp;
+    QString Name;
+    TPictureFileStamp *Stamp;  // the file that last held it
+    QByteArray Bytes;
+    QString Error;
+
+    // On a thread of its own: nothing here may throw.
+    void Encode()
+    {
+        try {
+            QBuffer out(&Bytes);
+            out.open(QIODevice::WriteOnly);
+            Error = WritePngPicture(*Bmp, out, ProjectPictureQuality);
+        } catch (const std::bad_alloc &) {
+            Error = QStringLiteral("There is not enough memory to encode it.");
+        }
+    }
+};
 
 // What a load has read and checked, before it replaces the open project.
 struct TProjectLoad {
@@ -61,9 +124,10 @@ struct TProjectLoad {
     QImage Org;    // empty when the folder has none
     QImage Ready;  // empty when the folder has none
     QImage Edge;   // the edges of Ready
-    std::unique_ptr<TCrackPathGroup> Paths = std::make_unique<TCrackPathGroup>();
+    TPictureFileStamp OrgFile, ReadyFile;  // the files they came from
+    std::unique_ptr<TCrackPathGroup> Paths = std::make_unique<TCrackPathGroup>();  // none: the fresh drawing
     std::unique_ptr<Ttilemosaic_IR_2026> Cells = std::make_unique<Ttilemosaic_IR_2026>();
-    QStringList Missing;  // pictures the folder lacks
+    QStringList Missing;  // a sentence for each file missing or unusable
 };
 
 void TForm1::BT_NewPrjClick()
@@ -100,50 +164,63 @@ bool TForm1::ChooseFolderAndSave()
     return SaveProject();
 }
 
-// ---- Saving ----
+// ---- Saving: the five files replace the old ones as one set ----
 
 bool TForm1::SaveProject()
 {
     if (!QFileInfo(ProjectPath).isDir())
         return false;
-    SavePrjcfg(InProject(PrjcfgFile));
-    SaveSourcePictures();
-    SaveVectorFile(InProject(VectorFile));
-    SaveCellPlanFile(InProject(CellPlanFile));
+    std::vector<TSetFile> set;
+    SavePrjcfg(set);
+    SaveSourcePictures(set);
+    SaveVectorFile(set);
+    SaveCellPlanFile(set);
+    const QString failed = SaveFileSet(ProjectPath, set, ProjectFileNames);
+    if (!failed.isEmpty())
+        throw Exception(QStringLiteral("The project was not saved; the folder keeps its earlier files. %1").arg(failed));
+    // A picture left out of the set has no file now, and so no stamp.
+    m_orgPictureFile = TPictureFileStamp::Of(InProject(OrgPictureFile), BmpSrcOrg.cacheKey());
+    m_readyPictureFile = TPictureFileStamp::Of(InProject(ReadyPictureFile), BmpSrcReady.cacheKey());
     MarkProjectSaved();
     return true;
 }
 
-void TForm1::SavePrjcfg(const QString &FileName)
+void TForm1::SavePrjcfg(std::vector<TSetFile> &Set)
 {
-    WritePrjcfgFile(Prjcfg, FileName);
+    Set.push_back(SetFileBytes(PrjcfgFile, PrjcfgToBytes(Prjcfg)));
 }
 
-void TForm1::SaveSourcePictures()
+void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
 {
-    // A project without a picture has no file for it: an older file of that
-    // name would come back with the wrong project at the next load.
-    const auto save = [](const QImage &Bmp, const QString &FileName) {
-        if (!Bmp.isNull()) {
-            SavePictureByExtension(Bmp, FileName);
-            return;
-        }
-        QFile old(FileName);
-        if (old.exists() && !old.remove())
-            throw Exception(QStringLiteral("The old picture \"%1\" cannot be removed: %2").arg(FileName, old.errorString()));
-    };
-    save(BmpSrcOrg, InProject(OrgPictureFile));
-    save(BmpSrcReady, InProject(ReadyPictureFile));
+    TSavedPicture pictures[] = {{&BmpSrcOrg, OrgPictureFile, &m_orgPictureFile},
+                                {&BmpSrcReady, ReadyPictureFile, &m_readyPictureFile}};
+    std::vector<TSavedPicture *> encode;
+    for (TSavedPicture &p : pictures) {
+        // A project without a picture has no file for it: an older file of that
+        // name would come back with the wrong project at the next load.
+        if (p.Bmp->isNull())
+            Set.push_back(SetFileRemoved(p.Name));
+        else if (!p.Stamp->Holds(*p.Bmp, InProject(p.Name)))
+            encode.push_back(&p);
+    }
+    // Side by side: the encoder is the save's longest part.
+    if (!encode.empty())
+        OnThreads(int(encode.size()), [&](int k) { encode[size_t(k)]->Encode(); });
+    for (TSavedPicture *p : encode) {
+        if (!p->Error.isEmpty())
+            throw Exception(QStringLiteral("The picture could not be written to %1: %2").arg(InProject(p->Name), p->Error));
+        Set.push_back(SetFileBytes(p->Name, std::move(p->Bytes)));
+    }
 }
 
-void TForm1::SaveVectorFile(const QString &FileName)
+void TForm1::SaveVectorFile(std::vector<TSetFile> &Set)
 {
-    SaveCrackPaths(CrackPaths, FileName);
+    Set.push_back(SetFileBytes(VectorFile, CrackPathsToBytes(CrackPaths)));
 }
 
-void TForm1::SaveCellPlanFile(const QString &FileName)
+void TForm1::SaveCellPlanFile(std::vector<TSetFile> &Set)
 {
-    SaveCells(FileName);
+    Set.push_back(SetFileBytes(CellPlanFile, CellsToBytes(CellPlan)));
 }
 
 // ---- Loading: everything is read and checked first, then it replaces the open project ----
@@ -152,6 +229,10 @@ QString TForm1::LoadProject()
 {
     TProjectLoad load;
     try {
+        // What an interrupted save left is finished or undone first.
+        const QString recovered = RecoverFileSet(ProjectPath, ProjectFileNames);
+        if (!recovered.isEmpty())
+            throw Exception(recovered);
         LoadPrjcfg(InProject(PrjcfgFile), load);
         LoadSourcePictures(load);
         LoadVectorFile(InProject(VectorFile), load);
@@ -164,7 +245,7 @@ QString TForm1::LoadProject()
     UseLoadedProject(load);
     if (load.Missing.isEmpty())
         return QString();
-    QString note = QStringLiteral("The project opened without %1.").arg(load.Missing.join(QStringLiteral(" and ")));
+    QString note = QStringLiteral("The project opened without some of its files. %1").arg(load.Missing.join(QLatin1Char(' ')));
     if (BmpSrcReady.isNull())
         note += QStringLiteral(" The reference and edge layers are empty until a picture is loaded and cropped.");
     return note;
@@ -181,33 +262,43 @@ void TForm1::LoadPrjcfg(const QString &FileName, TProjectLoad &Load)
 
 void TForm1::LoadSourcePictures(TProjectLoad &Load)
 {
-    const QString org = InProject(OrgPictureFile);
-    if (IsFile(org))
-        Load.Org = ReadProjectPicture(org);
-    else
-        Load.Missing.append(QStringLiteral("its source picture \"%1\"").arg(OrgPictureFile));
-
-    const QString ready = InProject(ReadyPictureFile);
-    if (!IsFile(ready)) {
-        Load.Missing.append(QStringLiteral("its cropped picture \"%1\"").arg(ReadyPictureFile));
+    TProjectPicture pictures[] = {
+        {InProject(OrgPictureFile), QStringLiteral("source picture"), QSize()},
+        {InProject(ReadyPictureFile), QStringLiteral("cropped picture"), QSize(Load.Cfg.WidthPx, Load.Cfg.HeightPx)}};
+    for (TProjectPicture &p : pictures)
+        ReadProjectPicture(p);
+    for (const TProjectPicture &p : pictures)
+        if (p.Picture.isNull())
+            Load.Missing.append(
+                QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
+    Load.Org = std::move(pictures[0].Picture);
+    Load.OrgFile = pictures[0].File;
+    Load.Ready = std::move(pictures[1].Picture);
+    Load.ReadyFile = pictures[1].File;
+    if (Load.Ready.isNull())
         return;
-    }
-    Load.Ready = ReadProjectPicture(ready);
     Load.Edge = NewFilledPicture(Load.Ready.width(), Load.Ready.height(), 0x01010101u, "edge picture");
     SobelEdges(Load.Ready, Load.Edge, 100);
 }
 
 void TForm1::LoadVectorFile(const QString &FileName, TProjectLoad &Load)
 {
-    if (!IsFile(FileName))
-        throw Exception(QStringLiteral("Its vector drawing \"%1\" is missing.").arg(VectorFile));
+    if (!IsFile(FileName)) {
+        Load.Paths.reset();  // the fresh drawing of the loaded size stays
+        Load.Missing.append(
+            QStringLiteral("Its vector drawing \"%1\" is missing: the drawing holds only its border.").arg(VectorFile));
+        return;
+    }
     LoadCrackPaths(*Load.Paths, FileName);
 }
 
 void TForm1::LoadCellPlanFile(const QString &FileName, TProjectLoad &Load)
 {
-    if (!IsFile(FileName))
-        throw Exception(QStringLiteral("Its cell plan \"%1\" is missing.").arg(CellPlanFile));
+    if (!IsFile(FileName)) {
+        Load.Cells->ct = 0;
+        Load.Missing.append(QStringLiteral("Its cell plan \"%1\" is missing: the plan holds no cells.").arg(CellPlanFile));
+        return;
+    }
     LoadCells(*Load.Cells, FileName);
 }
 
@@ -232,9 +323,11 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
         Image_Edge->update();
     }
 
-    const int32_t paths = std::clamp<int32_t>(Load.Paths->ct, 0, MaxCrackPaths);
-    std::copy(Load.Paths->cp, Load.Paths->cp + paths, CrackPaths.cp);
-    CrackPaths.ct = paths;
+    if (Load.Paths) {
+        const int32_t paths = std::clamp<int32_t>(Load.Paths->ct, 0, MaxCrackPaths);
+        std::copy(Load.Paths->cp, Load.Paths->cp + paths, CrackPaths.cp);
+        CrackPaths.ct = paths;
+    }
     BuildRegions();
     RedrawVectorLayer();
     ShowRegionPreview();
@@ -245,6 +338,10 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
     DrawTileMosaic(Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
     Image_mosaic->update();
 
+    m_orgPictureFile = Load.OrgFile;
+    m_orgPictureFile.Key = BmpSrcOrg.cacheKey();
+    m_readyPictureFile = Load.ReadyFile;
+    m_readyPictureFile.Key = BmpSrcReady.cacheKey();
     ProjectOpen = true;
     MarkProjectSaved();
     update();

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "CellBuilders.h"
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 
 #include "UFregionPreview.h"
@@ -10,8 +11,10 @@
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
 
+#include "FileSet.h"
 #include "OOBasic2026.h"
 #include "OODrawing.h"
+#include "PlatformException.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
@@ -23,10 +26,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QBuffer>
 #include <QSpinBox>
 #include <functional>
+#include <optional>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -136,6 +142,70 @@ struct TOpenProject {
                               Form1->Image_orgsrc->Bitmap.cacheKey()};
 
     bool operator==(const TOpenProject &) const = default;
+};
+
+QByteArray pngBytes(const QImage &img)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    img.save(&out, "PNG");
+    return bytes;
+}
+
+// The PNG with another size in its header (and the header's checksum to match).
+QByteArray withPngSize(QByteArray png, quint32 w, quint32 h)
+{
+    const auto put = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put(16, w);
+    put(20, h);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {  // the chunk's type and data
+        crc ^= quint8(png[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
+// Every file of the folder, hidden ones too, in the order of ProjectFiles' sort.
+QStringList filesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+QStringList sortedProjectFiles()
+{
+    QStringList names = ProjectFiles;
+    names.sort();
+    return names;
+}
+
+// What a loaded project holds of its folder.
+struct TSavedProject {
+    QByteArray cfg, drawing, cells;
+    QImage org, ready;
+    bool operator==(const TSavedProject &) const = default;
+};
+
+TSavedProject loadedFrom(const QString &folder)
+{
+    ProjectPath = folder;
+    Form1->LoadProject();
+    return {PrjcfgToBytes(Prjcfg), CrackPathsToBytes(CrackPaths), cellBytes(), BmpSrcOrg, BmpSrcReady};
+}
+
+struct TKilled {};
+
+struct TStepHook {
+    explicit TStepHook(TFileSetStepHook Hook) { SetFileSetStepHook(std::move(Hook)); }
+    ~TStepHook() { SetFileSetStepHook({}); }
 };
 
 // Drops the capability that lets root write anywhere, for as long as it lives,
@@ -270,8 +340,6 @@ private slots:
             QTest::newRow(row) << file << 0 << 0 << QByteArray() << file;
         };
         remove("no Prjcfg.dat", QStringLiteral("Prjcfg.dat"));
-        remove("no vector drawing", QStringLiteral("vector.VLdata"));
-        remove("no cell plan", QStringLiteral("cellplan.Celldata"));
 
         QByteArray wide = FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat")));
         const int32_t width = 100000;
@@ -282,11 +350,6 @@ private slots:
                                              << QStringLiteral("100000");
         QTest::newRow("wild Prjcfg.dat") << QStringLiteral("Prjcfg.dat") << 2 << 0 << QByteArray(5000, '\xFF')
                                          << QStringLiteral("Prjcfg.dat");
-        QTest::newRow("source picture no picture")
-            << QStringLiteral("mainsource_org.png") << 2 << 0 << QByteArray("not a picture")
-            << QStringLiteral("mainsource_org.png");
-        QTest::newRow("cropped picture no picture")
-            << QStringLiteral("mainsource_Ready.png") << 1 << 40 << QByteArray() << QStringLiteral("mainsource_Ready.png");
         QTest::newRow("truncated vector drawing")
             << QStringLiteral("vector.VLdata") << 1 << 100 << QByteArray() << QStringLiteral("vector.VLdata");
         QTest::newRow("truncated cell plan")
@@ -337,39 +400,86 @@ private slots:
         QVERIFY(Form1->ProjectHasChanges());
     }
 
-    void missingPicturesOpenTheProjectAndSaySo_data()
+    // Files that are missing or cannot be used: the project opens without them
+    // and one note names each with its reason.
+    void missingOrUnusableFilesOpenTheProject_data()
     {
-        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QString>("replaced");  // a file given `bytes`
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("said");  // parts of the note
         QTest::addColumn<bool>("referenceEmpty");
-        QTest::newRow("cropped picture") << QStringList{QStringLiteral("mainsource_Ready.png")} << true;
-        QTest::newRow("source picture") << QStringList{QStringLiteral("mainsource_org.png")} << false;
-        QTest::newRow("both") << QStringList{QStringLiteral("mainsource_org.png"), QStringLiteral("mainsource_Ready.png")}
-                              << true;
+
+        const QString org = QStringLiteral("mainsource_org.png"), ready = QStringLiteral("mainsource_Ready.png");
+        const QString vector = QStringLiteral("vector.VLdata"), cells = QStringLiteral("cellplan.Celldata");
+        QTest::newRow("cropped picture") << QStringList{ready} << QString() << QByteArray() << QStringList{ready}
+                                         << true;
+        QTest::newRow("source picture") << QStringList{org} << QString() << QByteArray() << QStringList{org} << false;
+        QTest::newRow("both pictures") << QStringList{org, ready} << QString() << QByteArray()
+                                       << QStringList{org, ready} << true;
+        QTest::newRow("vector drawing") << QStringList{vector} << QString() << QByteArray()
+                                        << QStringList{vector, QStringLiteral("border")} << false;
+        QTest::newRow("cell plan") << QStringList{cells} << QString() << QByteArray()
+                                   << QStringList{cells, QStringLiteral("no cells")} << false;
+        QTest::newRow("all but the configuration")
+            << QStringList{org, ready, vector, cells} << QString() << QByteArray() << QStringList{org, ready, vector, cells}
+            << true;
+        QTest::newRow("source picture no picture") << QStringList() << org << QByteArray("not a picture")
+                                                   << QStringList{org, QStringLiteral("cannot be used")} << false;
+        QTest::newRow("cropped picture cut short")
+            << QStringList() << ready << FileBytes(QDir(m_good).filePath(ready)).left(40)
+            << QStringList{ready, QStringLiteral("cannot be used")} << true;
+        QTest::newRow("cropped picture of another size")
+            << QStringList() << ready << pngBytes(QImage(64, 48, QImage::Format_ARGB32))
+            << QStringList{ready, QStringLiteral("64 x 48"), QStringLiteral("1200 x 1000")} << true;
+        // Only its header says 16384 x 16384; the size alone refuses it.
+        QTest::newRow("cropped picture announcing 16384 x 16384")
+            << QStringList() << ready << withPngSize(FileBytes(QDir(m_good).filePath(ready)), 16384, 16384)
+            << QStringList{ready, QStringLiteral("16384 x 16384")} << true;
     }
 
-    void missingPicturesOpenTheProjectAndSaySo()
+    void missingOrUnusableFilesOpenTheProject()
     {
-        QFETCH(QStringList, missing);
+        QFETCH(QStringList, removed);
+        QFETCH(QString, replaced);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, said);
         QFETCH(bool, referenceEmpty);
-        const QString folder = newFolder(QStringLiteral("pictureless"));
+        const QString folder = newFolder(QStringLiteral("incomplete"));
         copyFolder(m_good, folder);
-        for (const QString &name : missing)
+        for (const QString &name : removed)
             QVERIFY(QFile::remove(QDir(folder).filePath(name)));
+        if (!replaced.isEmpty())
+            writeFile(QDir(folder).filePath(replaced), bytes);
+        const auto gone = [&](const QString &name) {
+            return removed.contains(name) || replaced == name;
+        };
 
         newProject(QStringLiteral("Other"), 1000, 1400, 72.0);
+        CellPlan.Cells[0] = squareCell(50, 50, 5, 0xFF00FF00u, 0);
+        CellPlan.ct = 1;
         TestDialogs() = TScriptedDialogs();
         TestDialogs().FileAnswers = {folder};
         Form1->BT_Load->click();
         QCOMPARE(TestDialogs().Messages.size(), 1);
         const QString note = TestDialogs().Messages.constFirst();
-        for (const QString &name : missing)
-            QVERIFY2(note.contains(name), qPrintable(note));
+        for (const QString &part : said)
+            QVERIFY2(note.contains(part), qPrintable(note));
         QCOMPARE(note.contains(QStringLiteral("empty")), referenceEmpty);
 
         QVERIFY(ProjectOpen);
         QCOMPARE(PrjcfgToBytes(Prjcfg), FileBytes(QDir(m_good).filePath(QStringLiteral("Prjcfg.dat"))));
-        QCOMPARE(CrackPathsToBytes(CrackPaths), FileBytes(QDir(m_good).filePath(QStringLiteral("vector.VLdata"))));
-        QCOMPARE(BmpSrcOrg.isNull(), missing.contains(QStringLiteral("mainsource_org.png")));
+        if (gone(QStringLiteral("vector.VLdata"))) {
+            QCOMPARE(CrackPaths.ct, 4);
+            QVERIFY(std::all_of(CrackPaths.cp, CrackPaths.cp + 4, [](const TcrackPathA &p) { return p.IsBorder; }));
+        } else {
+            QCOMPARE(CrackPathsToBytes(CrackPaths), FileBytes(QDir(m_good).filePath(QStringLiteral("vector.VLdata"))));
+        }
+        if (gone(QStringLiteral("cellplan.Celldata")))
+            QCOMPARE(CellPlan.ct, 0);
+        else
+            QCOMPARE(cellBytes(), FileBytes(QDir(m_good).filePath(QStringLiteral("cellplan.Celldata"))));
+        QCOMPARE(BmpSrcOrg.isNull(), gone(QStringLiteral("mainsource_org.png")));
         QCOMPARE(BmpSrcReady.isNull(), referenceEmpty);
         if (referenceEmpty) {
             QCOMPARE(Form1->Image_Ref->Bitmap.size(), QSize(1200, 1000));
@@ -377,13 +487,133 @@ private slots:
             QCOMPARE(Form1->Image_Edge->Bitmap.pixel(700, 450), 0x01010101u);
         }
         // Saved again, the folder keeps having no such picture.
-        const QString again = newFolder(QStringLiteral("pictureless again"));
-        writeFile(QDir(again).filePath(missing.constFirst()), QByteArray("an old picture of another project"));
+        const QString again = newFolder(QStringLiteral("incomplete again"));
+        for (const QString &name : {QStringLiteral("mainsource_org.png"), QStringLiteral("mainsource_Ready.png")})
+            writeFile(QDir(again).filePath(name), QByteArray("an old picture of another project"));
         TestDialogs().FileAnswers = {again};
         Form1->BT_Save->click();
         QCOMPARE(TestDialogs().Messages.size(), 1);
-        for (const QString &name : missing)
-            QVERIFY(!QFile::exists(QDir(again).filePath(name)));
+        QCOMPARE(QFile::exists(QDir(again).filePath(QStringLiteral("mainsource_org.png"))), !BmpSrcOrg.isNull());
+        QCOMPARE(QFile::exists(QDir(again).filePath(QStringLiteral("mainsource_Ready.png"))), !referenceEmpty);
+    }
+
+    // A save killed before any of its steps, or failing on a full disk in any
+    // of its files: the next "Load" gives the old project or the new one,
+    // whole, and no temporary file stays.
+    void killedOrFailedSaveLoadsOldOrNew()
+    {
+        const TSavedProject old = loadedFrom(m_good);
+        const QString newSaved = newFolder(QStringLiteral("new project"));
+        newProject(QStringLiteral("Pond"), 900, 700, 150.0);
+        TestDialogs().FileAnswers = {inDocuments(QStringLiteral("source.png"))};
+        fmaincrop->BT_loadmainimage->click();
+        fmaincrop->Button_applycrop->click();
+        QVERIFY(CommitCrackPath(MakePath({TPointF(0, 300), TPointF(900, 320)})));
+        CellPlan.Cells[0] = squareCell(40, 40, 9, 0xFF112233u, 1);
+        CellPlan.ct = 1;
+        ProjectPath = newSaved;
+        QVERIFY(Form1->SaveProject());
+        const TSavedProject fresh = loadedFrom(newSaved);
+        QVERIFY(!(fresh == old));
+
+        QStringList steps;
+        {
+            const QString folder = newFolder(QStringLiteral("steps"));
+            copyFolder(m_good, folder);
+            loadedFrom(newSaved);
+            ProjectPath = folder;
+            TStepHook hook([&](int, const QString &What) { steps.append(What); });
+            QVERIFY(Form1->SaveProject());
+        }
+        const qsizetype firstRename = steps.indexOf(QStringLiteral("rename Prjcfg.dat"));
+        QVERIFY(firstRename > 0);
+
+        const QString folder = inDocuments(QStringLiteral("killed"));
+        for (int k = 0; k < steps.size(); ++k) {
+            newFolder(QStringLiteral("killed"));
+            copyFolder(m_good, folder);
+            // A leftover of an older, interrupted save of the same kind.
+            writeFile(QDir(folder).filePath(QStringLiteral("Prjcfg.dat.kkxZAw")), QByteArray(100, 'x'));
+            loadedFrom(newSaved);
+            ProjectPath = folder;
+            {
+                TStepHook hook([k](int Step, const QString &) {
+                    if (Step == k)
+                        throw TKilled{};
+                });
+                QVERIFY_THROWS_EXCEPTION(TKilled, Form1->SaveProject());
+            }
+            const TSavedProject got = loadedFrom(folder);
+            QVERIFY2(got == (k < firstRename ? old : fresh), qPrintable(steps[k]));
+            QCOMPARE(filesIn(folder), sortedProjectFiles());
+        }
+
+        for (const QString &name : ProjectFiles) {
+            newFolder(QStringLiteral("killed"));
+            copyFolder(m_good, folder);
+            loadedFrom(newSaved);
+            ProjectPath = folder;
+            std::optional<FileSizeLimit> full;
+            QString message;
+            {
+                TStepHook hook([&](int, const QString &What) {
+                    if (What == QStringLiteral("write ") + name)
+                        full.emplace(10);
+                });
+                try {
+                    Form1->SaveProject();
+                } catch (const Exception &e) {
+                    message = e.Message();
+                }
+            }
+            full.reset();
+            QVERIFY2(message.contains(QDir(folder).filePath(name)) && message.contains(QStringLiteral("File too large")),
+                     qPrintable(message));
+            QCOMPARE(filesIn(folder), sortedProjectFiles());
+            for (const QString &file : ProjectFiles)
+                QCOMPARE(FileBytes(QDir(folder).filePath(file)), FileBytes(QDir(m_good).filePath(file)));
+        }
+    }
+
+    // A picture whose file already holds it is not written again; one that
+    // changed, or whose file changed, is.
+    void unchangedPicturesAreNotWrittenAgain()
+    {
+        makeProject();
+        const QString folder = newFolder(QStringLiteral("second save"));
+        ProjectPath = folder;
+        QVERIFY(Form1->SaveProject());
+        const auto inode = [&](const QString &name) {
+            struct stat st {};
+            ::stat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st);
+            return st.st_ino;
+        };
+        const QString org = QStringLiteral("mainsource_org.png"), ready = QStringLiteral("mainsource_Ready.png");
+        const auto orgBefore = inode(org), readyBefore = inode(ready), cfgBefore = inode(QStringLiteral("Prjcfg.dat"));
+        QVERIFY(Form1->SaveProject());
+        QCOMPARE(inode(org), orgBefore);
+        QCOMPARE(inode(ready), readyBefore);
+        QVERIFY(inode(QStringLiteral("Prjcfg.dat")) != cfgBefore);
+
+        // Loaded from the folder, the pictures count as held by it too.
+        ProjectPath = folder;
+        Form1->LoadProject();
+        QVERIFY(Form1->SaveProject());
+        QCOMPARE(inode(org), orgBefore);
+        QCOMPARE(inode(ready), readyBefore);
+
+        // Another crop: only the cropped picture is written.
+        fmaincrop->Button_applycrop->click();
+        QVERIFY(Form1->SaveProject());
+        QCOMPARE(inode(org), orgBefore);
+        QVERIFY(inode(ready) != readyBefore);
+
+        // A file that another program replaced is written again, with the picture.
+        writeFile(QDir(folder).filePath(org), QByteArray("replaced"));
+        QVERIFY(Form1->SaveProject());
+        QImage back;
+        QVERIFY(back.load(QDir(folder).filePath(org)));
+        QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), BmpSrcOrg);
     }
 
     void unwritableFolderKeepsTheEarlierSave()
