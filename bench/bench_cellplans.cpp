@@ -3,8 +3,10 @@
 // cell units centred in the picture, reaching up to 1200 units past its
 // edges), 2,000 and 10,000 cells each. "load": reading the plan file and
 // drawing it flat, as "Load" does; "render": drawing it with tile pictures,
-// as "Render Mosaic >>" does after matching. peak_MB: the most memory held
-// above what the process held before the command. The plain form (every cell
+// as "Render Mosaic >>" does after matching. peak_MB: the most memory the
+// process held during the command (the library's srcmap, the plan and the
+// layer included); extra_MB: how much of that came on top of what it held
+// before. The plain form (every cell
 // whole, with its own bitmaps) runs on a few crafted cells, per cell as far
 // as it goes.
 #include "CellBuilders.h"
@@ -64,7 +66,7 @@ QString PlanFile(bool Crafted, int Count)
 template <class F>
 void Measure(benchmark::State &state, F &&Command)
 {
-    double peak = 0.0;
+    double peak = 0.0, extra = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 before = StatusBytes("VmRSS");
@@ -72,10 +74,13 @@ void Measure(benchmark::State &state, F &&Command)
         state.ResumeTiming();
         Command();
         state.PauseTiming();
-        peak = std::max(peak, double(StatusBytes("VmHWM") - before) / (1024.0 * 1024.0));
+        const qint64 top = StatusBytes("VmHWM");
+        peak = std::max(peak, double(top) / (1024.0 * 1024.0));
+        extra = std::max(extra, double(top - before) / (1024.0 * 1024.0));
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peak;
+    state.counters["extra_MB"] = extra;
 }
 
 // Arguments: crafted (0/1), cell count.
