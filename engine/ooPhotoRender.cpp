@@ -182,16 +182,16 @@ TBrickPhoto MakeBrickPhoto(const Tbrick &Brick, const Timagelib2026 &Lib, const 
 
     const QPainterPath base = Brick.pd_mask.translated(-R * 0.5, -R * 0.5);
     const QPainterPath O0 = base.translated(S * 0.5, S * 0.5);
-    const QPainterPath Ok = Rotation(TurnAngle(k, 1.0)).map(base).translated(S * 0.5, S * 0.5);
 
-    const int32_t cxi = m.MarchRect.Left + (m.MarchRect.Right - m.MarchRect.Left) / 2;
-    const int32_t cyi = m.MarchRect.Top + (m.MarchRect.Bottom - m.MarchRect.Top) / 2;
-    const float cx = float(cxi) * f;
-    const float cy = float(cyi) * f;
-    const QPointF pc = Ok.boundingRect().center();
-    const float px = float(pc.x());
-    const float py = float(pc.y());
-    ShiftBitmap(photo, int32_t(Trunc(px - cx)), int32_t(Trunc(py - cy)));
+    // The matched point: the centre of the whole turned sample as placed on
+    // the library sample (its mask box lies at l, t within it), in photo-square
+    // pixels, measured from pixel edges. It is the brick square's centre, which
+    // the turn leaves in place: shifted to the square's centre, the photo turns
+    // back under O0 to the pixel.
+    const tSSData &pat = Brick.PatData6[k];
+    const double cx = (double(m.MarchRect.Left - pat.l) + pat.wd * 0.5) * f;
+    const double cy = (double(m.MarchRect.Top - pat.t) + pat.Ht * 0.5) * f;
+    ShiftBitmap(photo, int32_t(std::lround(S * 0.5 - cx)), int32_t(std::lround(S * 0.5 - cy)));
     RotateBitmap(photo, TurnAngle(k, -1.0));
 
     {
