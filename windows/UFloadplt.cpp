@@ -1,6 +1,7 @@
 #include "UFloadplt.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "Controls.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
@@ -82,6 +83,7 @@ void TFloadplt::Button_importPltClick()
         Dialogs().OpenFile(this, QStringLiteral("Load PLT"), QString(), QString::fromLatin1(PltFileFilter));
     if (file.isEmpty())
         return;
+    const TBusyCursor busy;
     // A file that cannot be read stops here, with the text lines as they were.
     PltLines = ReadPltFile(file);
     ImportPLT(PltLines, CheckBox_Spline->isChecked(), float(SpinBox_defaultWidth->value()),

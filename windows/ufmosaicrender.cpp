@@ -1,6 +1,7 @@
 #include "ufmosaicrender.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "MemoSink.h"
@@ -205,6 +206,7 @@ void TFormMosaicRender::ButtonPrepareBrickClick()
                                   .arg(Regions.CT - 1));
         return;
     }
+    const TBusyCursor busy;
     PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
     RenderBrick();
     ShowMosaic();
@@ -218,6 +220,7 @@ void TFormMosaicRender::Button2Click()
     const int last = NumberBox_idend->value();
     {
         TLongPhotoCommand running;
+        const TBusyCursor busy;
         // The regions may be traced anew while events run: every id is checked when its turn comes.
         for (int id = first; id <= last && id < Regions.CT; ++id) {
             PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
@@ -265,11 +268,14 @@ void TFormMosaicRender::Button_savephotolibClick()
         const int n = std::min(ListBox_imglib->count(), int(ImageLibCapacity));
         ProgressBar_savephotolib->setMaximum(n);
         ProgressBar_savephotolib->setValue(0);
+        const TBusyCursor busy;
         built = BuildPhotoLibraryFrom(ListBox_imglib, [this](int done, int, const tSSData *) {
             // The last photo done: n - 1 when all are.
             ProgressBar_savephotolib->setValue(std::max(done - 1, 0));
         });
     }
-    if (built)
+    if (built) {
+        ProgressBar_savephotolib->setValue(ProgressBar_savephotolib->maximum());  // a finished build shows full
         SavePhotoLibraryOf(this, ListBox_imglib);
+    }
 }
