@@ -2,6 +2,7 @@
 
 #include "PhotoFile.h"
 #include "PlatformException.h"
+#include "SaveFile.h"
 #include "ooImageFunc2026.h"
 
 #include <QFile>
@@ -158,15 +159,15 @@ void SavePhotoLibrary(const QString &FileName, const Timagelib2026 &Lib, const Q
         Refuse(QStringLiteral("Cannot create %1: %2").arg(Quoted(FileName), lib.errorString()));
     if (!list.open(QIODevice::WriteOnly))
         Refuse(QStringLiteral("Cannot create %1: %2").arg(Quoted(listName), list.errorString()));
-    if (lib.write(reinterpret_cast<const char *>(&Lib), PhotoLibFileSize) != PhotoLibFileSize)
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(FileName), lib.errorString()));
-    if (list.write(listBytes) != listBytes.size())
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(listName), list.errorString()));
+    auto refuseIf = [](const QString &why, const QString &name) {
+        if (!why.isEmpty())
+            Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(name), why));
+    };
+    refuseIf(WriteSaveFile(lib, QByteArrayView(reinterpret_cast<const char *>(&Lib), PhotoLibFileSize)), FileName);
+    refuseIf(WriteSaveFile(list, listBytes), listName);
     // Both are complete before either replaces its old file.
-    if (!lib.commit())
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(FileName), lib.errorString()));
-    if (!list.commit())
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(listName), list.errorString()));
+    refuseIf(CommitSaveFile(lib), FileName);
+    refuseIf(CommitSaveFile(list), listName);
 }
 
 bool SamplePhotoFile(const QString &FileName, int32_t PatSize, tSSData &Sample, QString *Error)

@@ -166,6 +166,8 @@ TBrickPhoto MakeBrickPhoto(const Tbrick &Brick, const Timagelib2026 &Lib, const 
     const QString name = item < Photos.size() ? Photos[item] : QString();
     if (!name.isEmpty() && QFileInfo::exists(name))
         photo = ReadPhotoFile(name, nullptr);
+    if (photo.isNull())
+        out.MissingPhoto = name.isEmpty() ? QStringLiteral("(item %1 has no name in the list)").arg(item) : name;
     const int side = std::min(photo.width(), photo.height());
     CropResizeBitmap(photo, photo, side, side);
     const int32_t R = Brick.R;
@@ -212,9 +214,11 @@ TBrickPhoto MakeBrickPhoto(const Tbrick &Brick, const Timagelib2026 &Lib, const 
 }
 
 bool RenderBrick(QImage &Target, const Tbrick &Brick, const Timagelib2026 &Lib, const QStringList &Photos,
-                 float AdjLevel, int Threads)
+                 float AdjLevel, int Threads, QString *MissingPhoto)
 {
     const TBrickPhoto piece = MakeBrickPhoto(Brick, Lib, Photos, AdjLevel, Threads);
+    if (MissingPhoto)
+        *MissingPhoto = piece.MissingPhoto;
     if (!piece.Winner.Found || Target.isNull())
         return false;
     QPainter p(&Target);

@@ -23,9 +23,11 @@ void PrepareBrick(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, con
 // shifted, colour-adjusted by AdjLevel (0..1) and cut to the outline, onto
 // Target at the region's place. Photos: line i names the photo of item i.
 // False, and Target unchanged, when the brick is unusable or empty or the
-// library has no item. Threads: 0 for all cores.
+// library has no item. Threads: 0 for all cores. MissingPhoto, when given,
+// receives the winning photo's name when that file is gone or does not read
+// (the piece is then white), else an empty text.
 bool RenderBrick(QImage &Target, const Tbrick &Brick, const Timagelib2026 &Lib, const QStringList &Photos,
-                 float AdjLevel, int Threads = 0);
+                 float AdjLevel, int Threads = 0, QString *MissingPhoto = nullptr);
 
 // The colour change of the photo: Diff x AdjLevel truncated toward zero, or
 // nothing below a level of 0.01.
@@ -38,6 +40,7 @@ struct TBrickPhoto {
     int32_t S = 0;
     TRGBdiff Diff;     // mean pattern-minus-photo colour at the match
     TPhotoMatch Winner;
+    QString MissingPhoto;  // the winner's photo name when it could not be read
 };
 // Everything of RenderBrick but the final drawing; Winner.Found false when there is nothing to draw.
 TBrickPhoto MakeBrickPhoto(const Tbrick &Brick, const Timagelib2026 &Lib, const QStringList &Photos, float AdjLevel,

@@ -156,6 +156,8 @@ bool TFormMosaicRender::CanRender()
                                              "build one with \"Save Photo Lib\", before rendering."));
         return false;
     }
+    if (RefuseListNotOfLibrary(ListBox_imglib))
+        return false;
     if (Regions.CT < 1) {
         Dialogs().ShowMessage(QStringLiteral("There are no traced regions to render. Draw the design and press "
                                              "\"Rebuild\" first."));
@@ -181,9 +183,29 @@ void TFormMosaicRender::PrepareBrick(int32_t RegionID, int32_t PatSize)
         p->update();
 }
 
-void TFormMosaicRender::RenderBrick()
+void TFormMosaicRender::RenderBrick(QStringList *MissingPhotos)
 {
-    ::RenderBrick(BmpMosaic, Brick, ImageLib, ListLines(ListBox_imglib), float(NumberBox_adjlevel->value()));
+    QString missing;
+    ::RenderBrick(BmpMosaic, Brick, ImageLib, ListLines(ListBox_imglib), float(NumberBox_adjlevel->value()), 0,
+                  &missing);
+    if (MissingPhotos && !missing.isEmpty() && !MissingPhotos->contains(missing))
+        MissingPhotos->append(missing);
+}
+
+void TFormMosaicRender::TellMissingPhotos(const QStringList &Missing)
+{
+    if (Missing.isEmpty())
+        return;
+    // A long render may miss many: name a few.
+    constexpr int Named = 5;
+    QString names = Missing.first(std::min<qsizetype>(Missing.size(), Named)).join(QStringLiteral("\n"));
+    if (Missing.size() > Named)
+        names += QStringLiteral("\n… and %1 more").arg(Missing.size() - Named);
+    Dialogs().ShowMessage(
+        QStringLiteral("%1 of the photo library could not be found or read, so the regions it won were painted "
+                       "white:\n%2")
+            .arg(Missing.size() == 1 ? QStringLiteral("A photo") : QStringLiteral("%1 photos").arg(Missing.size()),
+                 names));
 }
 
 void TFormMosaicRender::ShowMosaic()
@@ -205,9 +227,11 @@ void TFormMosaicRender::ButtonPrepareBrickClick()
                                   .arg(Regions.CT - 1));
         return;
     }
+    QStringList missing;
     PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
-    RenderBrick();
+    RenderBrick(&missing);
     ShowMosaic();
+    TellMissingPhotos(missing);
 }
 
 void TFormMosaicRender::Button2Click()
@@ -216,13 +240,14 @@ void TFormMosaicRender::Button2Click()
         return;
     const int first = NumberBox_Idstart->value();
     const int last = NumberBox_idend->value();
+    QStringList missing;
     {
         TLongPhotoCommand running;
         // The regions may be traced anew while events run: every id is checked when its turn comes.
         for (int id = first; id <= last && id < Regions.CT; ++id) {
             PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
             if (Brick.ShapeSizeOK)
-                RenderBrick();
+                RenderBrick(&missing);
             Memodebug->appendPlainText(QStringLiteral("%1Ready").arg(id));
             PumpPendingEvents();
             if (Form1 && Form1->isHidden())
@@ -230,6 +255,7 @@ void TFormMosaicRender::Button2Click()
         }
     }
     ShowMosaic();
+    TellMissingPhotos(missing);
 }
 
 void TFormMosaicRender::Button1Click()

@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 
@@ -56,8 +57,9 @@ public:
     // Fills Brick for region RegionID of the ready source picture, with the
     // memo lines and the three previews.
     void PrepareBrick(int32_t RegionID, int32_t PatSize);
-    // Draws the prepared region's best photo into BmpMosaic.
-    void RenderBrick();
+    // Draws the prepared region's best photo into BmpMosaic. A winning photo
+    // that could not be read is added to MissingPhotos (once).
+    void RenderBrick(QStringList *MissingPhotos = nullptr);
     // The main window's mosaic layer takes a copy of BmpMosaic.
     void ShowMosaic();
     // The main window's "Photo Mosaic": owned by Owner, the last id set to the last region, shown.
@@ -71,6 +73,8 @@ protected:
 private:
     // False, after a message, when there is nothing to render with or into.
     bool CanRender();
+    // One message for a command whose pieces were painted without their photo.
+    static void TellMissingPhotos(const QStringList &Missing);
     bool m_placed = false;
 };
 

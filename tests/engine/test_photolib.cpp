@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "PlatformException.h"
 #include "ooImageFunc2026.h"
 #include "ooPhotoLib.h"
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <gtest/gtest.h>
@@ -80,6 +82,30 @@ TEST_F(PhotoLibrary, SavedFilesHaveTheirLayout)
     EXPECT_EQ(lines, photos);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(SameSample(back->items[i].Sdata, lib->items[i].Sdata)) << i;
+}
+
+TEST_F(PhotoLibrary, SaveOnAFullDiskSaysWhyAndKeepsTheOldPair)
+{
+    const QString name = path(QStringLiteral("lib.dat"));
+    SavePhotoLibrary(name, *lib, photos.mid(0, 2));
+    const QByteArray oldLib = ReadFile(name);
+    const QByteArray oldList = ReadFile(name + QStringLiteral(".list"));
+    const QStringList folder = QDir(tmp.path()).entryList(QDir::Files);
+    lib->ct = 3;
+    QString message;
+    {
+        const FileSizeLimit limit(1 << 20);  // far below the library's 50 MB
+        try {
+            SavePhotoLibrary(name, *lib, photos);
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << message.toStdString();
+    EXPECT_TRUE(message.contains(name)) << message.toStdString();
+    EXPECT_EQ(ReadFile(name), oldLib);
+    EXPECT_EQ(ReadFile(name + QStringLiteral(".list")), oldList);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), folder);  // no temporary file stays
 }
 
 TEST_F(PhotoLibrary, PhotoIsCutToItsCentredSquare)

@@ -148,8 +148,13 @@ TEST_F(PhotoRender, MissingPhotoPaintsTheRegionWhite)
 {
     PrepareBrick(*brick, 0, rect, Filled(200, 150, 0xFF808080u), 30, nullptr);
     QImage target = Filled(200, 150, 0u);
-    ASSERT_TRUE(RenderBrick(target, *brick, *lib, {QDir(tmp.path()).filePath(QStringLiteral("gone.png"))}, 0.0f));
+    const QString gone = QDir(tmp.path()).filePath(QStringLiteral("gone.png"));
+    QString missing;
+    ASSERT_TRUE(RenderBrick(target, *brick, *lib, {gone}, 0.0f, 0, &missing));
     EXPECT_EQ(target.pixel(100, 70), 0xFFFFFFFFu);
+    EXPECT_EQ(missing, gone);
+    ASSERT_TRUE(RenderBrick(target, *brick, *lib, photos, 0.0f, 0, &missing));
+    EXPECT_TRUE(missing.isEmpty());
 }
 
 TEST_F(PhotoRender, EmptyLibraryDrawsNothing)
