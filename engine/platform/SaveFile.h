@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QFileDevice;
 class QSaveFile;
 
 // Flushes and commits F, which replaces the file only when complete. Returns an
@@ -18,4 +19,4 @@ QString WriteSaveFile(QSaveFile &F, QByteArrayView Bytes);
 
 // The reason for the last failing call on F: the system's error number when it set
 // one, else what F says.
-QString SaveFileError(const QSaveFile &F, int Errno);
+QString SaveFileError(const QFileDevice &F, int Errno);
