@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -174,6 +175,11 @@ void TFormMosaicRender::PrepareBrick(int32_t RegionID, int32_t PatSize)
 {
     TMemoSink memo(Memodebug);
     ::PrepareBrick(Brick, RegionID, Regions.GP[RegionID], BmpSrcReady, PatSize, &memo);
+    ShowBrickPreviews();
+}
+
+void TFormMosaicRender::ShowBrickPreviews()
+{
     if (!Brick.ShapeSizeOK)
         return;
     Image_RegionSrc->Bitmap = Brick.Bmp_src.copy();
@@ -185,11 +191,22 @@ void TFormMosaicRender::PrepareBrick(int32_t RegionID, int32_t PatSize)
 
 void TFormMosaicRender::RenderBrick(QStringList *MissingPhotos)
 {
-    QString missing;
-    ::RenderBrick(BmpMosaic, Brick, ImageLib, ListLines(ListBox_imglib), float(NumberBox_adjlevel->value()), 0,
-                  &missing);
-    if (MissingPhotos && !missing.isEmpty() && !MissingPhotos->contains(missing))
-        MissingPhotos->append(missing);
+    // The search and the drawing of ::RenderBrick, with the winner kept to look its photo up.
+    const QStringList photos = ListLines(ListBox_imglib);
+    const TPhotoMatch winner = SearchBrick(Brick, ImageLib);
+    RenderBrickWith(BmpMosaic, Brick, winner, ImageLib, photos, float(NumberBox_adjlevel->value()));
+    if (MissingPhotos)
+        NoteMissingPhoto(winner, photos, *MissingPhotos);
+}
+
+void TFormMosaicRender::NoteMissingPhoto(const TPhotoMatch &Winner, const QStringList &Photos, QStringList &Missing)
+{
+    if (!Winner.Found || Winner.Item < 0 || Winner.Item >= Photos.size())
+        return;
+    // The render drew such a photo as an empty (white) one; the header tells whether it still reads.
+    const QString &name = Photos[Winner.Item];
+    if (!QImageReader(name).canRead() && !Missing.contains(name))
+        Missing.append(name);
 }
 
 void TFormMosaicRender::TellMissingPhotos(const QStringList &Missing)
@@ -241,13 +258,26 @@ void TFormMosaicRender::Button2Click()
     const int first = NumberBox_Idstart->value();
     const int last = NumberBox_idend->value();
     QStringList missing;
+    const QStringList photos = ListLines(ListBox_imglib);
     {
         TLongPhotoCommand running;
+        // Batches of the regions ahead are made on several threads; one whose
+        // outline changed while events ran is made again in its turn.
+        TRegionsAhead ahead(Regions, BmpSrcReady, PatternMarchConfig.MosaicRegionPatsizeL1, ImageLib,
+                            photos, float(NumberBox_adjlevel->value()));
+        TMemoSink memo(Memodebug);
         // The regions may be traced anew while events run: every id is checked when its turn comes.
         for (int id = first; id <= last && id < Regions.CT; ++id) {
-            PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
-            if (Brick.ShapeSizeOK)
-                RenderBrick(&missing);
+            TBrickPiece piece;
+            if (ahead.Take(id, last, Brick, &memo, piece)) {
+                ShowBrickPreviews();
+                DrawBrickPiece(BmpMosaic, Brick, piece);
+                NoteMissingPhoto(piece.Winner, photos, missing);
+            } else {
+                PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
+                if (Brick.ShapeSizeOK)
+                    RenderBrick(&missing);
+            }
             Memodebug->appendPlainText(QStringLiteral("%1Ready").arg(id));
             PumpPendingEvents();
             if (Form1 && Form1->isHidden())

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 
+struct TPhotoMatch;
 class QCheckBox;
 class QDoubleSpinBox;
 class QGroupBox;
@@ -57,8 +58,10 @@ public:
     // Fills Brick for region RegionID of the ready source picture, with the
     // memo lines and the three previews.
     void PrepareBrick(int32_t RegionID, int32_t PatSize);
-    // Draws the prepared region's best photo into BmpMosaic. A winning photo
-    // that could not be read is added to MissingPhotos (once).
+    // The three previews of the prepared region.
+    void ShowBrickPreviews();
+    // Draws the prepared region's best photo into BmpMosaic. The winning photo,
+    // when it is gone or no longer reads, is added to MissingPhotos (once).
     void RenderBrick(QStringList *MissingPhotos = nullptr);
     // The main window's mosaic layer takes a copy of BmpMosaic.
     void ShowMosaic();
@@ -75,6 +78,8 @@ private:
     bool CanRender();
     // One message for a command whose pieces were painted without their photo.
     static void TellMissingPhotos(const QStringList &Missing);
+    // Adds Winner's photo (line Item of Photos) to Missing, once, when it is gone or no longer reads.
+    static void NoteMissingPhoto(const TPhotoMatch &Winner, const QStringList &Photos, QStringList &Missing);
     bool m_placed = false;
 };
 
