@@ -82,6 +82,7 @@ void Restore(const TSnapshot &s)
         Form1->SetupLayers();
     }
     CrackPaths = *s;
+    CrackPathsChanged();
     Form1->RedrawVectorLayer();
     Settle();
 }
@@ -212,6 +213,7 @@ QString DrawingFile(int n)
     const QString name = Temp().filePath(QStringLiteral("d%1.VLdata").arg(n));
     if (!QFile::exists(name)) {
         CrackPaths = *RandomDrawing(n, 200, 200);
+        CrackPathsChanged();
         SaveCrackPaths(CrackPaths, name);
     }
     return name;
@@ -329,6 +331,7 @@ void PlainTrimAll()
     const int32_t n = std::min(SimplePaths.ct, CrackPaths.ct);
     for (int32_t i = 0; i < n; ++i)
         CrackPaths.cp[i].IsSingle = SimplePaths.sp[i].IsSingleHead;
+    CrackPathsChanged();
     DisableSingleHeads();
     for (int32_t i = n - 1; i >= 0; --i)
         if (!SimplePaths.sp[i].enabled)

@@ -549,6 +549,12 @@ QRect TCrackLayer::Update(QImage &Bmp)
     look = Chain(look, (o.showlineid ? 1u : 0u) | uint64_t(Bmp.bytesPerLine()) << 8);
     const bool full = !m_valid || look != m_look || Bmp.cacheKey() != m_key || int(m_tiles.size()) != nt;
 
+    // The drawing's stamp as at the last update: nothing changed.
+    const bool sameStamp = !full && CrackPathsStamp == m_stamp;
+    if (sameStamp && !CrackPathsStampCheck.On)
+        return QRect();
+    m_stamp = CrackPathsStamp;
+
     // What each path shows. When the looks, the picture and every path are
     // as at the last update, no tile can differ: the tiles are not walked.
     const int32_t n = PathCount();
@@ -557,6 +563,8 @@ QRect TCrackLayer::Update(QImage &Bmp)
         m_pathNext[size_t(i)] = PathHash(CrackPaths.cp[i], o.showlineid);
     if (!full && m_pathNext == m_paths)
         return QRect();
+    if (sameStamp)
+        ++CrackPathsStampCheck.Missed;
     m_paths.swap(m_pathNext);
 
     // Which tiles each path can paint into, found for ranges of paths on

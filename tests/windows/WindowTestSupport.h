@@ -87,16 +87,28 @@ inline int ExpectNoEscapedExceptions()
     return n != 0 ? 1 : 0;
 }
 
+// The vector layer reads every path all the same and counts a change of the
+// drawing that came without a new stamp (it would have shown the old drawing).
+inline void CheckDrawingStamps() { CrackPathsStampCheck.On = true; }
+inline int ExpectNoMissedStamps()
+{
+    const int n = CrackPathsStampCheck.Missed;
+    if (n != 0)
+        qCritical("the drawing changed %d time(s) without a new stamp", n);
+    return n != 0 ? 1 : 0;
+}
+
 // Like QTEST_MAIN, with the program's own application object, at a display scale.
-#define QUORVANI_TEST_MAIN_AT_SCALE(TestClass, scale)                  \
-    int main(int argc, char **argv)                                    \
-    {                                                                  \
-        SetTestDisplay(scale);                                         \
-        TApplication app(argc, argv);                                  \
-        TestClass tc;                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                     \
-        const int failed = QTest::qExec(&tc, argc, argv);              \
-        return failed + ExpectNoEscapedExceptions();                   \
+#define QUORVANI_TEST_MAIN_AT_SCALE(TestClass, scale)                     \
+    int main(int argc, char **argv)                                       \
+    {                                                                     \
+        SetTestDisplay(scale);                                            \
+        TApplication app(argc, argv);                                     \
+        CheckDrawingStamps();                                             \
+        TestClass tc;                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        const int failed = QTest::qExec(&tc, argc, argv);                 \
+        return failed + ExpectNoEscapedExceptions() + ExpectNoMissedStamps(); \
     }
 
 // Like QTEST_MAIN, with the program's own application object.

@@ -450,9 +450,11 @@ private slots:
         QVERIFY(!Form1->ProjectHasChanges());
         // Selecting and display settings change nothing that is saved.
         CrackPaths.cp[5].Selected = true;
+        CrackPathsChanged();
         Form1->RedrawVectorLayer();
         QVERIFY(!Form1->ProjectHasChanges());
         CrackPaths.cp[5].Selected = false;
+        CrackPathsChanged();
         change();
         QVERIFY(Form1->ProjectHasChanges());
     }
