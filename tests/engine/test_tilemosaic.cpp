@@ -1,4 +1,5 @@
 // Tile matching, error spreading and drawing the cell plan.
+#include "CellBuilders.h"
 #include "FastMathTable2022.h"
 #include "MosaicTileLib2026.h"
 #include "ooDataBridge.h"
@@ -229,6 +230,87 @@ TEST_F(TileMosaic, OneDrawingEqualsTheCellByCellDrawing)
         DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
         EXPECT_TRUE(fast == plain) << "mode " << mode;
     }
+}
+
+TEST_F(TileMosaic, CellsHiddenByLaterCellsDrawAsWhole)
+{
+    // Large cells piled on each other, so later ones hide whole blocks of
+    // earlier ones: stars, squares past the edges, see-through display
+    // colours (they hide nothing), and tiles with and without a sample.
+    std::vector<TRGBAgs> colours;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 6; ++i)
+        colours.push_back(Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
+    SetLibrary(colours);
+    for (int x = 0; x < SrcMapBmp.width(); x += 2)
+        for (int y = 0; y < 10; y += 3)
+            SrcMapBmp.setPixel(x, y, 0xFF000000u | rng());
+    TileLib.Tiles[5].Sample.PicSrcRect = TRect{500, 0, 510, 10};  // no sample: outline only
+    std::uniform_real_distribution<float> pos(-20, 170), size(10, 70), turn(0, 6.2832f), ratio(0.3f, 1.0f);
+    std::vector<TSimpleCell> cells;
+    for (int i = 0; i < 120; ++i) {
+        const float r = size(rng);
+        TSimpleCell c = StarCell(pos(rng), pos(rng), r, r * ratio(rng), 4 + 2 * int(rng() % 9), turn(rng));
+        c.CellColor_AC = (i % 7 == 3 ? 0x80000000u : 0xFF000000u) | (rng() & 0xFFFFFFu);
+        c.TileID = int32_t(rng() % 7) - 1;
+        cells.push_back(c);
+    }
+    SetPlan(cells);
+    for (int32_t mode : {0, 10}) {
+        QImage fast = Blank(300, 250, 0u), plain = Blank(300, 250, 0u);
+        DrawTileMosaic(fast, TPointF(), mode, 1.0f);
+        DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
+        EXPECT_TRUE(fast == plain) << "mode " << mode;
+    }
+}
+
+TEST_F(TileMosaic, NormalPlansDrawAsCellByCell)
+{
+    SetLibrary({Rgb(200, 30, 30), Rgb(30, 200, 30), Rgb(30, 30, 200)});
+    for (bool tiled : {false, true}) {
+        NormalPlan(CellPlan, 600, 400, 300, tiled);
+        for (int32_t i = 0; i < CellPlan.ct; ++i)
+            CellPlan.Cells[i].TileID = tiled ? CellPlan.Cells[i].TileID % 3 : -1;
+        for (int32_t mode : {0, 10}) {
+            QImage fast = Blank(400, 300, 0u), plain = Blank(400, 300, 0u);
+            DrawTileMosaic(fast, TPointF(), mode, 1.0f);
+            DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
+            EXPECT_TRUE(fast == plain) << "mode " << mode << (tiled ? ", tiles" : "");
+        }
+    }
+}
+
+TEST_F(TileMosaic, CraftedStarsFarPastThePicture)
+{
+    // Stars reaching far past a small picture: flat, they draw exactly as
+    // one cell at a time; with tiles, the sample is drawn straight where the
+    // cell shows, and a uniform sample gives the same colours inside.
+    SetLibrary({Rgb(250, 10, 10), Rgb(10, 250, 10), Rgb(10, 10, 250)});
+    CraftedStarPlan(CellPlan, 40, 120, 90, 150.0f, true);
+    for (int32_t i = 0; i < CellPlan.ct; ++i)
+        CellPlan.Cells[i].TileID %= 3;
+    for (int32_t mode : {0, 10}) {
+        QImage fast = Blank(120, 90, 0u), plain = Blank(120, 90, 0u);
+        DrawTileMosaic(fast, TPointF(), mode, 1.0f);
+        DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
+        if (mode == 0) {
+            EXPECT_TRUE(fast == plain);
+            continue;
+        }
+        int differ = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x)
+                differ += fast.pixel(x, y) != plain.pixel(x, y);
+        EXPECT_LT(differ, 120 * 90 / 20) << "only near outlines";
+        EXPECT_EQ(qAlpha(fast.pixel(60, 45)), 255);
+    }
+
+    // One star around a picture: its sample fills it, whatever the star's size.
+    SetPlan({StarCell(30, 20, 5000, 2500, 20, 0.1f)});
+    CellPlan.Cells[0].TileID = 1;
+    QImage one = Blank(120, 90, 0u);
+    DrawTileMosaic(one, TPointF(), 10, 1.0f);
+    EXPECT_EQ(one, Blank(120, 90, 0xFF0AFA0Au));
 }
 
 // ---- Matching ----

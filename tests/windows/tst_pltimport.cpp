@@ -115,8 +115,10 @@ private slots:
         TestDialogs().FileAnswers << file;
         Floadplt->Button_importPlt->click();
         QCOMPARE(TestDialogs().Messages, QStringList());
-        QCOMPARE(PltLines.size(), 10);
-        QCOMPARE(PltLines[2], QStringLiteral("PU0 0;"));
+        // The command lines that were imported; "IN;" and "SP1;" are not kept.
+        QCOMPARE(PltLines.size(), 7);
+        QCOMPARE(PltLines[0], QStringLiteral("PU0 0;"));
+        QCOMPARE(PltLines[6], QStringLiteral("PD50 50;"));
         QCOMPARE(Painting->lines.size(), size_t(2));
         QCOMPARE(Painting->lines[0]->cpcount, 5);
         QCOMPARE(Painting->lines[1]->cpcount, 2);
@@ -159,6 +161,7 @@ private slots:
         Floadplt->Button_importPlt->click();
         QCOMPARE(Painting->lines.size(), size_t(2));
         const QImage before = vectorLayer().copy();
+        const QStringList lines = PltLines;
 
         struct Case {
             QString file;
@@ -177,6 +180,7 @@ private slots:
             QVERIFY2(TestDialogs().Messages[0].contains(c.says), qPrintable(TestDialogs().Messages[0]));
             QCOMPARE(Painting->lines.size(), size_t(2));
             QCOMPARE(Painting->lines[0]->cpcount, 5);
+            QCOMPARE(PltLines, lines);
             QVERIFY(vectorLayer() == before);
             QVERIFY(Floadplt->isVisible());
         }

@@ -240,6 +240,38 @@ private slots:
             QCOMPARE(TileLib.Cfg.Name.toQString(), QStringLiteral("before"));
     }
 
+    void libraryWithoutPickerPictureIsSelectedWithANote()
+    {
+        QTemporaryDir dir;
+        const QString bare = PathJoin(dir.path(), QStringLiteral("b"));
+        QVERIFY(WriteTileLibFolder(PathJoin(dir.path(), QStringLiteral("a")), *MakeTileLib("shown", 10, 10)));
+        QVERIFY(WriteTileLibFolder(bare, *MakeTileLib("bare", 12, 12)));
+        QVERIFY(QFile::remove(PathJoin(bare, QStringLiteral("pickermap3248.bmp"))));
+        const QString savedLibs = TileLibFolder;
+        TileLibFolder = dir.path();
+        FormTMRender->FillTileLibList();
+        TileLibFolder = savedLibs;
+        TestDialogs().Messages.clear();
+
+        FormTMRender->ListBox_tilelib->setCurrentRow(0);
+        FormTMRender->ListBox_tilelibClick();
+        QVERIFY(!FormTMRender->Img_imglibpreview->pixmap().isNull());
+
+        FormTMRender->ListBox_tilelib->setCurrentRow(1);
+        FormTMRender->ListBox_tilelibClick();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        QCOMPARE(TileLib.Cfg.Name.toQString(), QStringLiteral("bare"));
+        QCOMPARE(FormTMRender->Memo1->toPlainText().split(u'\n').first(), QStringLiteral("-= bare =-"));
+        QVERIFY(FormTMRender->Img_imglibpreview->pixmap().isNull());
+        QVERIFY(FormTMRender->Img_imglibpreview->text().contains(QStringLiteral("picker picture")));
+
+        // A library with a preview shows it again.
+        FormTMRender->ListBox_tilelib->setCurrentRow(0);
+        FormTMRender->ListBox_tilelibClick();
+        QCOMPARE(FormTMRender->Img_imglibpreview->pixmap().size(), QSize(32, 48));
+        QVERIFY(FormTMRender->Img_imglibpreview->text().isEmpty());
+    }
+
     void clickOnARemovedLibraryDescribesIt()
     {
         QTemporaryDir dir;
