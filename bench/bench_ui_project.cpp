@@ -14,6 +14,7 @@
 #include "FormUtils.h"
 #include "PhotoLikePictures.h"
 #include "Startup.h"
+#include "UiBenchmarkSupport.h"
 #include "Unit1.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
@@ -40,26 +41,6 @@
 #include <random>
 
 namespace {
-
-QTemporaryDir &Temp()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-TScriptedDialogs &Answers()
-{
-    static TScriptedDialogs d;
-    return d;
-}
-
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-void Settle() { QCoreApplication::processEvents(); }
 
 // 10,000 random walks of 200 nodes, 8 pixels a step, over the picture.
 void FullDrawing()
@@ -121,12 +102,26 @@ const QString &ProjectFolder()
 
 void LoadFullProject()
 {
+    Answers().Messages.clear();
     Answers().FileAnswers = QStringList{ProjectFolder()};
     Form1->BT_LoadClick();
     Settle();
     if (CrackPaths.ct != MaxCrackPaths || CellPlan.ct != 10000 || BmpSrcReady.size() != QSize(4000, 4000) ||
         !Answers().Messages.isEmpty())
         Fail("the project did not load whole");
+}
+
+// "New" 4000 x 4000, as the new-project window makes it.
+void NewFullSize()
+{
+    Answers().Messages.clear();
+    Fnewproject->SpinBox_PRJwidth->setValue(4000);
+    Fnewproject->SpinBox_PRJheight->setValue(4000);
+    Fnewproject->SpinBox_PPI->setValue(50.8);
+    Fnewproject->Button2Click();
+    Settle();
+    if (CrackPaths.ct != 4 || Form1->Image_vector->Bitmap.size() != QSize(4000, 4000) || !Answers().Messages.isEmpty())
+        Fail("the new project was not made");
 }
 
 void UseForm(benchmark::State &state)
@@ -165,17 +160,12 @@ void BM_ProjectNew(benchmark::State &state)
 {
     ProjectFolder();
     UseForm(state);
-    Fnewproject->SpinBox_PRJwidth->setValue(4000);
-    Fnewproject->SpinBox_PRJheight->setValue(4000);
     for (auto _ : state) {
         state.PauseTiming();
         LoadFullProject();
         state.ResumeTiming();
-        Fnewproject->Button2Click();
-        Settle();
+        NewFullSize();
     }
-    if (CrackPaths.ct != 4 || Form1->Image_vector->Bitmap.size() != QSize(4000, 4000))
-        Fail("the new project was not made");
     state.counters["load avg"] = LoadAverage();
 }
 
@@ -186,13 +176,10 @@ void BM_Press(benchmark::State &state)
     const bool full = state.range(1) != 0;
     ProjectFolder();
     Form1->PlainProjectSetup = false;
-    if (full) {
+    if (full)
         LoadFullProject();
-    } else {
-        Fnewproject->SpinBox_PRJwidth->setValue(4000);
-        Fnewproject->SpinBox_PRJheight->setValue(4000);
-        Fnewproject->Button2Click();
-    }
+    else
+        NewFullSize();
     Form1->RedrawVectorLayer();
     Settle();
     const bool kept = state.range(0) != 0;
@@ -223,22 +210,4 @@ BENCHMARK(BM_Press)->ArgsProduct({{0, 1}, {0, 1}})->Repetitions(5)->Unit(benchma
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    if (!Temp().isValid())
-        Fail("no temporary folder");
-    SetDocumentsFolderOverride(Temp().path());
-    SetDialogs(&Answers());
-    CreateAllWindows();
-    Form1->show();
-    Settle();
-    platform::Randomize(7);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyAllWindows();
-    return 0;
-}
+int main(int argc, char **argv) { return RunUiBenchmarks(argc, argv); }

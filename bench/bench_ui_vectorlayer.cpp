@@ -14,6 +14,7 @@
 #include "MemoSink.h"
 #include "PictureFile.h"
 #include "Startup.h"
+#include "UiBenchmarkSupport.h"
 #include "UFregionPreview.h"
 #include "Unit1.h"
 #include "ufMainCrop.h"
@@ -43,27 +44,6 @@
 #include <vector>
 
 namespace {
-
-QTemporaryDir &Temp()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-TScriptedDialogs &Answers()
-{
-    static TScriptedDialogs d;
-    return d;
-}
-
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-// The repaint that the command asked for.
-void Settle() { QCoreApplication::processEvents(); }
 
 using TSnapshot = std::shared_ptr<TCrackPathGroup>;
 
@@ -459,21 +439,4 @@ BENCHMARK(BM_UseCrop)->ArgsProduct({{3000, 4000}, {0, 1}})->Unit(benchmark::kMil
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    if (!Temp().isValid())
-        Fail("no temporary folder");
-    SetDocumentsFolderOverride(Temp().path());
-    SetDialogs(&Answers());
-    CreateAllWindows();
-    Form1->show();
-    Settle();
-    platform::Randomize(7);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunUiBenchmarks(argc, argv); }

@@ -1,6 +1,7 @@
 #include "ooCrackLayer.h"
 
 #include "BandPainter.h"
+#include "Digest.h"
 #include "OOBasic2026.h"
 #include "Threads.h"
 
@@ -22,18 +23,8 @@ namespace {
 constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
 
-inline uint64_t Mix(uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
-}
-
 // Order matters: a tile's hash stands for its paths in drawing order.
-inline uint64_t Chain(uint64_t h, uint64_t v) { return Mix((h ^ v) * K1 + K2); }
+inline uint64_t Chain(uint64_t h, uint64_t v) { return MixBits((h ^ v) * K1 + K2); }
 
 inline int32_t NodeCount(const TcrackPathA &Path) { return std::clamp<int32_t>(Path.ct, 0, MaxPathNodes); }
 

@@ -10,6 +10,17 @@
 #include <cstdint>
 #include <cstring>
 
+// Spreads every bit of h over all 64 (the finaliser of MurmurHash3); a bijection.
+inline uint64_t MixBits(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 struct TDigest {
     uint64_t A = 0;
     uint64_t B = 0;
@@ -41,9 +52,9 @@ public:
     TDigest Result() const
     {
         // A bijection of (a, b): the result differs wherever a lane does.
-        const uint64_t x = m_a ^ Mix(m_b);
-        const uint64_t y = m_b ^ Mix(x);
-        return {Mix(x), Mix(y)};
+        const uint64_t x = m_a ^ MixBits(m_b);
+        const uint64_t y = m_b ^ MixBits(x);
+        return {MixBits(x), MixBits(y)};
     }
 
 private:
@@ -53,15 +64,6 @@ private:
     uint64_t m_a = K3;
     uint64_t m_b = K1;
 
-    static uint64_t Mix(uint64_t h)
-    {
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 33;
-        return h;
-    }
     void Word(uint64_t w)
     {
         m_a = std::rotl((m_a ^ w) * K1, 31);
