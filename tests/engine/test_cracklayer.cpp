@@ -187,6 +187,7 @@ TEST_F(CrackLayerTest, RedrawsOnlyWhatChanged)
     AddCrackPath(MakePath({{20, 20}, {60, 90}, {100, 40}}));
     kept.Update(layer);
     CrackPaths.cp[CrackPaths.ct - 1].pn[2].Pos = TPointF(104, 44);
+    CrackPathsChanged();
     EXPECT_EQ(kept.Update(layer), QRect(0, 0, 128, 128));
     EXPECT_EQ(kept.TilesRedrawn(), 1);
     ExpectSameAsFullRedraw(layer, "after the last node moved", 0);
