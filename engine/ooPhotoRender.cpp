@@ -278,7 +278,7 @@ struct TPhotoPlan {
     TRGBdiff Adjust;
     QPainterPath O0;  // the outline centred in the photo square
     QRectF Source;    // O0's bounds: the part drawn onto the region
-    int32_t dx = 0;   // the shift that brings the matched point under the turned outline
+    int32_t dx = 0;   // the shift that brings the matched point to the square's centre
     int32_t dy = 0;
     QTransform Back;  // the turn back about the square's centre
     QRectF Crop;      // the photo's centred square, in the photo
@@ -300,16 +300,18 @@ TPhotoPlan PlanPhoto(const Tbrick &Brick, const TPhotoMatch &Winner, const TRGBd
     g.Adjust = PhotoAdjustment(Diff, AdjLevel);
     const QPainterPath base = Brick.pd_mask.translated(-g.R * 0.5, -g.R * 0.5);
     g.O0 = base.translated(g.S * 0.5, g.S * 0.5);
-    const QPainterPath Ok = Rotation(TurnAngle(g.k, 1.0)).map(base).translated(g.S * 0.5, g.S * 0.5);
     g.Source = g.O0.boundingRect();
 
-    const int32_t cxi = m.MarchRect.Left + (m.MarchRect.Right - m.MarchRect.Left) / 2;
-    const int32_t cyi = m.MarchRect.Top + (m.MarchRect.Bottom - m.MarchRect.Top) / 2;
-    const float cx = float(cxi) * f;
-    const float cy = float(cyi) * f;
-    const QPointF pc = Ok.boundingRect().center();
-    g.dx = int32_t(Trunc(float(pc.x()) - cx));
-    g.dy = int32_t(Trunc(float(pc.y()) - cy));
+    // The matched point: the centre of the whole turned sample as placed on
+    // the library sample (its mask box lies at l, t within it), in photo-square
+    // pixels, measured from pixel edges. It is the brick square's centre, which
+    // the turn leaves in place: shifted to the square's centre, the photo turns
+    // back under O0 to the pixel.
+    const tSSData &pat = Brick.PatData6[g.k];
+    const double cx = (double(m.MarchRect.Left - pat.l) + pat.wd * 0.5) * f;
+    const double cy = (double(m.MarchRect.Top - pat.t) + pat.Ht * 0.5) * f;
+    g.dx = int32_t(std::lround(g.S * 0.5 - cx));
+    g.dy = int32_t(std::lround(g.S * 0.5 - cy));
     // RotateBitmap's own transform for the turn back.
     const float a = TurnAngle(g.k, -1.0);
     if (double(a) != 0.0) {

@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +148,77 @@ TEST_F(PhotoRender, OneItemLibraryUsesItsItemUnturnedAmongEqualRotations)
     EXPECT_TRUE(m.Found);
     EXPECT_EQ(m.Item, 0);
     EXPECT_EQ(m.Rotation, 0);
+}
+
+namespace {
+
+// Colours that change smoothly in every direction, and differently in each.
+QImage Landscape(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(int(128 + 100 * std::sin(x / 13.0 + y / 29.0)),
+                                    int(128 + 100 * std::cos(y / 11.0 - x / 31.0)),
+                                    int(128 + 90 * std::sin((x + 2.0 * y) / 17.0))));
+    return img;
+}
+
+// Mean difference per channel between Got over Box and Want over Box moved by (dx, dy).
+double MeanDiff(const QImage &Got, const QImage &Want, const QRect &Box, int dx, int dy)
+{
+    double sum = 0;
+    for (int y = Box.top(); y <= Box.bottom(); ++y)
+        for (int x = Box.left(); x <= Box.right(); ++x) {
+            const QRgb a = Got.pixel(x, y), b = Want.pixel(x + dx, y + dy);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    return sum / (3.0 * Box.width() * Box.height());
+}
+
+}  // namespace
+
+TEST_F(PhotoRender, TurnedWinnerLandsOnTheRegionToThePixel)
+{
+    // A 96 x 72 region: R = 120, S = 200, four photo pixels to a sample pixel.
+    const QImage src = Landscape(300, 250);
+    PrepareBrick(*brick, 0, Polygon({{60, 50}, {156, 50}, {156, 122}, {60, 122}}), src, 30, nullptr);
+    ASSERT_EQ(brick->R, 120);
+    const QRect inside(66, 56, 84, 60);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        // The photo holds the region turned by k x 60 degrees, on grey, at a
+        // place that falls on whole sample pixels.
+        QImage photo = Filled(200, 200, 0xFF808080u);
+        QImage turned = brick->Bmp_src;
+        RotateBitmap(turned, float(k * std::numbers::pi / 3));
+        {
+            QPainter p(&photo);
+            p.drawImage(40, 36, turned);
+        }
+        const QString name = QDir(tmp.path()).filePath(QStringLiteral("turned %1.png").arg(k));
+        ASSERT_TRUE(photo.save(name));
+        ASSERT_TRUE(SamplePhotoFile(name, 50, lib->items[0].Sdata, nullptr));
+        lib->ct = 1;
+        QImage target = Filled(300, 250, 0u);
+        ASSERT_TRUE(RenderBrick(target, *brick, *lib, {name}, 0.0f));
+        EXPECT_EQ(MakeBrickPhoto(*brick, *lib, {name}, 0.0f).Winner.Rotation, k);
+        int bx = 0, by = 0;
+        double best = 1e9;
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx) {
+                const double d = MeanDiff(target, src, inside, dx, dy);
+                if (d < best) {
+                    best = d;
+                    bx = dx;
+                    by = dy;
+                }
+            }
+        // Turned back by the same angle, and no shift fits better than none.
+        EXPECT_LT(best, 0.5);
+        EXPECT_EQ(bx, 0);
+        EXPECT_EQ(by, 0);
+    }
 }
 
 TEST_F(PhotoRender, MissingPhotoPaintsTheRegionWhite)

@@ -274,6 +274,24 @@ TEST_F(TileLibs, FaultyLibrariesAreRefusedAndChangeNothing)
     EXPECT_THROW(ReadTileLibCfg(TileLibFileName(folder(QStringLiteral("missing")))), Exception);
 }
 
+TEST_F(TileLibs, AFullLibraryLoads)
+{
+    MakeFolder(QStringLiteral("full"), *MakeTileLib("full", 10, 10, TileLibCapacity));
+    LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder(QStringLiteral("full"))));
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+    // The same bytes through the reader of library images.
+    auto lib = MakeTileLib("full", 10, 10, TileLibCapacity);
+    std::memset(static_cast<void *>(&TileLib), 0, sizeof TileLib);
+    TileLibFromBytes(TileLib, TileLibBytes(*lib));
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+    for (const QByteArray &bad : {TileLibBytes(*lib).chopped(1), [&] {
+             lib->TileCount = -1;
+             return TileLibBytes(*lib);
+         }()})
+        EXPECT_THROW(TileLibFromBytes(TileLib, bad), Exception);
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+}
+
 TEST_F(TileLibs, LibraryWithoutPickerPictureLoadsWithAnEmptyPreview)
 {
     MakeFolder(QStringLiteral("a"), *MakeTileLib("one", 10, 10));
