@@ -241,6 +241,13 @@ QString TForm1::LoadProject()
         LoadSourcePictures(load);
         LoadVectorFile(InProject(VectorFile), load);
         LoadCellPlanFile(InProject(CellPlanFile), load);
+        // Made last, so that a size the platform cannot hold stops the load
+        // before anything changes. The vector layer is drawn whole, and a
+        // cropped picture replaces the reference and edge pictures.
+        unsigned unfilled = TLayerPictures::lpVector;
+        if (!load.Ready.isNull())
+            unfilled |= TLayerPictures::lpRef | TLayerPictures::lpEdge;
+        load.Layers = MakeLayerPictures(load.Cfg.WidthPx, load.Cfg.HeightPx, unfilled);
     } catch (const TVectorFileError &e) {
         throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.message));
     } catch (const Exception &e) {
@@ -260,8 +267,6 @@ void TForm1::LoadPrjcfg(const QString &FileName, TProjectLoad &Load)
     if (!IsFile(FileName))
         throw Exception(QStringLiteral("The folder holds no project: \"%1\" is missing.").arg(PrjcfgFile));
     Load.Cfg = ReadPrjcfgFile(FileName);
-    // Made now, so that a size the platform cannot hold stops the load here.
-    Load.Layers = MakeLayerPictures(Load.Cfg.WidthPx, Load.Cfg.HeightPx);
 }
 
 void TForm1::LoadSourcePictures(TProjectLoad &Load)
@@ -269,8 +274,13 @@ void TForm1::LoadSourcePictures(TProjectLoad &Load)
     TProjectPicture pictures[] = {
         {InProject(OrgPictureFile), QStringLiteral("source picture"), QSize()},
         {InProject(ReadyPictureFile), QStringLiteral("cropped picture"), QSize(Load.Cfg.WidthPx, Load.Cfg.HeightPx)}};
-    for (TProjectPicture &p : pictures)
-        ReadProjectPicture(p);
+    const auto read = [&](int k) { ReadProjectPicture(pictures[k]); };
+    if (PlainProjectSetup) {
+        read(0);
+        read(1);
+    } else {
+        OnThreads(2, read);  // side by side
+    }
     for (const TProjectPicture &p : pictures)
         if (p.Picture.isNull())
             Load.Missing.append(
@@ -281,8 +291,7 @@ void TForm1::LoadSourcePictures(TProjectLoad &Load)
     Load.ReadyFile = pictures[1].File;
     if (Load.Ready.isNull())
         return;
-    Load.Edge = NewFilledPicture(Load.Ready.width(), Load.Ready.height(), 0x01010101u, "edge picture");
-    SobelEdges(Load.Ready, Load.Edge, 100);
+    MakeEdgePicture(Load.Ready, Load.Edge);
 }
 
 void TForm1::LoadVectorFile(const QString &FileName, TProjectLoad &Load)
@@ -332,6 +341,7 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
         std::copy(Load.Paths->cp, Load.Paths->cp + paths, CrackPaths.cp);
         CrackPaths.ct = paths;
     }
+    CrackPathsChanged();
     BuildRegions();
     RedrawVectorLayer();
     ShowRegionPreview();
@@ -356,34 +366,48 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
 namespace {
 // Everything a save writes: the configuration, the drawing and the cells as
 // their file bytes, and the two pictures by their keys, which change with
-// every change of the picture.
-QByteArray ProjectFingerprint()
+// every change of the picture. It is a fast 128-bit digest read on several
+// threads (a full drawing is 32 MB); Plain: SHA-256 of the drawing's bytes
+// made whole, the plain form.
+QByteArray ProjectFingerprint(bool Plain)
 {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(PrjcfgToBytes(Prjcfg));
+    const int32_t cells = std::clamp<int32_t>(CellPlan.ct, 0, CellPlanCapacity);
+    const qint64 keys[] = {BmpSrcOrg.cacheKey(), BmpSrcReady.cacheKey()};
+    const QByteArray cfg = PrjcfgToBytes(Prjcfg);
     try {
-        h.addData(CrackPathsToBytes(CrackPaths));
+        if (Plain) {
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            h.addData(cfg);
+            h.addData(CrackPathsToBytes(CrackPaths));
+            h.addData(QByteArrayView(reinterpret_cast<const char *>(&cells), qsizetype(sizeof(cells))));
+            h.addData(QByteArrayView(reinterpret_cast<const char *>(CellPlan.Cells),
+                                     qsizetype(sizeof(TSimpleCell)) * cells));
+            h.addData(QByteArrayView(reinterpret_cast<const char *>(keys), qsizetype(sizeof(keys))));
+            return h.result();
+        }
+        TDigester h;
+        h.Add(cfg.constData(), size_t(cfg.size()));
+        h.AddValue(CrackPathsDigest(CrackPaths));
+        h.AddValue(cells);
+        h.Add(CellPlan.Cells, sizeof(TSimpleCell) * size_t(cells));
+        h.AddValue(keys);
+        const TDigest d = h.Result();
+        return QByteArray(reinterpret_cast<const char *>(&d), qsizetype(sizeof d));
     } catch (const TVectorFileError &) {
         // A drawing that cannot be written counts as changed.
         return QByteArray("unwritable drawing");
     }
-    const int32_t cells = std::clamp<int32_t>(CellPlan.ct, 0, CellPlanCapacity);
-    h.addData(QByteArrayView(reinterpret_cast<const char *>(&cells), qsizetype(sizeof(cells))));
-    h.addData(QByteArrayView(reinterpret_cast<const char *>(CellPlan.Cells), qsizetype(sizeof(TSimpleCell)) * cells));
-    const qint64 keys[] = {BmpSrcOrg.cacheKey(), BmpSrcReady.cacheKey()};
-    h.addData(QByteArrayView(reinterpret_cast<const char *>(keys), qsizetype(sizeof(keys))));
-    return h.result();
 }
 }  // namespace
 
 void TForm1::MarkProjectSaved()
 {
-    m_savedState = ProjectFingerprint();
+    m_savedState = ProjectFingerprint(PlainProjectSetup);
 }
 
 bool TForm1::ProjectHasChanges() const
 {
-    return ProjectOpen && ProjectFingerprint() != m_savedState;
+    return ProjectOpen && ProjectFingerprint(PlainProjectSetup) != m_savedState;
 }
 
 bool TForm1::CanDropProject()
