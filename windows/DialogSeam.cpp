@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 TDialogs *g_installed = nullptr;
@@ -51,11 +52,14 @@ void TPlatformDialogs::Confirm(const QString &text, std::function<void(bool yes)
         done(answer == QMessageBox::Yes);
 }
 
-TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text)
+TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text, const QString &saveCaption)
 {
-    const auto answer = QMessageBox::question(activeParent(nullptr), QApplication::applicationDisplayName(), text,
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                              QMessageBox::Save);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, activeParent(nullptr));
+    box.setDefaultButton(QMessageBox::Save);
+    if (!saveCaption.isEmpty())
+        box.button(QMessageBox::Save)->setText(saveCaption);
+    const auto answer = box.exec();
     if (answer == QMessageBox::Save)
         return TSaveChoice::Save;
     if (answer == QMessageBox::Discard)

@@ -287,6 +287,11 @@ bool TForm1::ProjectHasChanges() const
 
 bool TForm1::CanDropProject()
 {
+    return CanDropProjectChanges() && CanDropRenderedMosaic();
+}
+
+bool TForm1::CanDropProjectChanges()
+{
     if (!ProjectHasChanges())
         return true;
     switch (Dialogs().AskSaveChanges(QStringLiteral("The project has changes that are not saved. Save them first?"))) {
