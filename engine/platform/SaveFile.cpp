@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-QString SaveFileError(const QSaveFile &F, int Errno)
+QString SaveFileError(const QFileDevice &F, int Errno)
 {
     if (Errno != 0)
         return QString::fromLocal8Bit(std::strerror(Errno));

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QFileDevice;
 class QSaveFile;
 
 // Flushes and commits F, which replaces the file only when complete. Returns an
@@ -13,4 +14,4 @@ QString CommitSaveFile(QSaveFile &F);
 
 // The reason for the last failing call on F: the system's error number when it set
 // one, else what F says.
-QString SaveFileError(const QSaveFile &F, int Errno);
+QString SaveFileError(const QFileDevice &F, int Errno);
