@@ -25,6 +25,19 @@ TDialogs &Dialogs()
 
 void SetDialogs(TDialogs *d) { g_installed = d; }
 
+bool SaveOrDiscard(const QString &text, const std::function<bool()> &save, const QString &saveCaption)
+{
+    switch (Dialogs().AskSaveChanges(text, saveCaption)) {
+    case TSaveChoice::Save:
+        return save();
+    case TSaveChoice::Discard:
+        return true;
+    case TSaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 QString StartFolder(const QString &folder)
 {
     if (!folder.isEmpty())

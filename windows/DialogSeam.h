@@ -39,6 +39,10 @@ TDialogs &Dialogs();
 // Installs d (not owned); nullptr goes back to the real dialogs.
 void SetDialogs(TDialogs *d);
 
+// Asks Save / Discard / Cancel before work would be lost. True when the caller
+// may go on: Discard, or Save and save() succeeded.
+bool SaveOrDiscard(const QString &text, const std::function<bool()> &save, const QString &saveCaption = QString());
+
 // Where a file dialog opens when its caller names no folder: the program's own
 // folder in the documents folder while it exists, else the documents folder.
 QString StartFolder(const QString &folder);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -53,14 +54,16 @@ std::optional<QMargins> frameOf(const QWidget *w)
 bool frameKnown(const QWidget *w) { return frameOf(w).has_value(); }
 
 // The window's frame: its own once known, else one like the owner's around it.
+// No frame at all, where the owner has one, is a frame not yet reported.
 QMargins frameAround(const QWidget *w, const QWidget *owner)
 {
-    if (const auto m = frameOf(w))
-        return *m;
+    const auto own = frameOf(w);
+    if (own && !own->isNull())
+        return *own;
     if (owner)
         if (const auto m = frameOf(owner))
             return *m;
-    return QMargins();
+    return own.value_or(QMargins());
 }
 
 QRect frameRect(const QWidget *w, const QWidget *owner) { return w->geometry().marginsAdded(frameAround(w, owner)); }
@@ -101,24 +104,11 @@ bool placeNow(QWidget *form, QWidget *owner, TPlace how)
     if (!screenArea.isValid() || form->width() <= 1 || form->height() <= 1)
         return false;
     const QMargins border = frameAround(form, owner);
-    QSize frame = form->size().grownBy(border);
-    // A window larger than the screen is made to fit, as far as it can shrink.
-    if (frame.width() > screenArea.width() || frame.height() > screenArea.height()) {
-        form->resize(form->size().boundedTo(screenArea.size().shrunkBy(border)).expandedTo(form->minimumSize()));
-        frame = form->size().grownBy(border);
-    }
+    const QSize frame = form->size().grownBy(border);
     const QRect ownerFrame = owner ? frameRect(owner, nullptr) : QRect();
-    QPoint at;
-    if (how == TPlace::BesideCanvas && owner) {
-        const TWindowPlace p = PlaceBesideCanvas(screenArea, ownerFrame, canvasOf(owner), frame);
-        at = p.At;
-        if (p.Frame != frame) {
-            form->resize(p.Frame.shrunkBy(border).expandedTo(form->minimumSize()));
-            at = KeepInside(screenArea, at, form->size().grownBy(border));
-        }
-    } else {
-        at = PlaceCentred(screenArea, owner ? ownerFrame : screenArea, frame);
-    }
+    const QPoint at = how == TPlace::BesideCanvas && owner
+                          ? PlaceBesideCanvas(screenArea, ownerFrame, canvasOf(owner), frame)
+                          : PlaceCentred(screenArea, owner ? ownerFrame : screenArea, frame);
     moveFrameTo(form, at, border);
     return true;
 }
@@ -137,6 +127,10 @@ public:
 
     void watch(QWidget *form, QWidget *owner, TPlace how)
     {
+        // A frame's size can change without a move or resize of the window:
+        // looked at a few times a second while windows settle.
+        if (!m_poll.isActive())
+            m_poll.start();
         m_entries.removeIf([form](const TEntry &e) { return e.form == form; });
         TEntry e{form, owner, how, owner && !frameKnown(owner), false, frameRect(form, owner).size(), {}};
         e.since.start();
@@ -184,7 +178,19 @@ private:
         QElapsedTimer since;  // since it was last placed
     };
 
-    using QObject::QObject;
+    explicit TPlacer(QObject *parent) : QObject(parent)
+    {
+        m_poll.setInterval(200);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            const QList<TEntry> entries = m_entries;
+            for (const TEntry &e : entries)
+                if (e.form)
+                    settle(e.form);
+            prune();
+            if (m_entries.isEmpty())
+                m_poll.stop();
+        });
+    }
 
     void hook(QWidget *w)
     {
@@ -250,6 +256,7 @@ private:
 
     QList<TEntry> m_entries;
     bool m_placing = false;
+    QTimer m_poll;
 };
 }  // namespace
 
@@ -264,7 +271,7 @@ QPoint PlaceCentred(const QRect &Area, const QRect &On, QSize Frame)
     return KeepInside(Area, On.center() - QPoint((Frame.width() - 1) / 2, (Frame.height() - 1) / 2), Frame);
 }
 
-TWindowPlace PlaceBesideCanvas(const QRect &Area, const QRect &OwnerFrame, const QRect &Canvas, QSize Frame)
+QPoint PlaceBesideCanvas(const QRect &Area, const QRect &OwnerFrame, const QRect &Canvas, QSize Frame)
 {
     // Level with the canvas's top, so the owner's command bar stays in view.
     const int y = Canvas.top();
@@ -276,39 +283,21 @@ TWindowPlace PlaceBesideCanvas(const QRect &Area, const QRect &OwnerFrame, const
     const QPoint centre = shown.center();
     QPoint best;
     qint64 bestCover = -1;
+    bool bestClear = false;  // best leaves the centre uncovered
     for (const QPoint &w : wanted) {
         const QPoint at = KeepInside(Area, w, Frame);
         const QRect r(at, Frame);
-        if (r.contains(centre))
-            continue;
         const qint64 cover = area(r.intersected(shown));
         if (cover == 0)
-            return {at, Frame};
-        if (bestCover < 0 || cover < bestCover) {
+            return at;
+        const bool clear = !r.contains(centre);
+        if (bestCover < 0 || (clear && !bestClear) || (clear == bestClear && cover < bestCover)) {
             best = at;
             bestCover = cover;
+            bestClear = clear;
         }
     }
-    if (bestCover >= 0 || !Area.contains(centre))
-        return {bestCover >= 0 ? best : KeepInside(Area, wanted[0], Frame), Frame};
-    // Wider and taller than the room on every side of the centre: narrowed (or
-    // made lower) to the side where most of it stays.
-    const int right = Area.right() - centre.x(), left = centre.x() - Area.left();
-    const int below = Area.bottom() - centre.y(), above = centre.y() - Area.top();
-    const TWindowPlace sides[] = {
-        {{Area.right() + 1 - std::min(Frame.width(), right), 0}, {std::min(Frame.width(), right), Frame.height()}},
-        {{Area.left(), 0}, {std::min(Frame.width(), left), Frame.height()}},
-        {{0, centre.y() + 1}, {Frame.width(), std::min(Frame.height(), below)}},
-        {{0, Area.top()}, {Frame.width(), std::min(Frame.height(), above)}},
-    };
-    const TWindowPlace *pick = &sides[0];
-    for (const TWindowPlace &p : sides)
-        if (area(QRect(QPoint(), p.Frame)) > area(QRect(QPoint(), pick->Frame)))
-            pick = &p;
-    const bool narrowed = pick < &sides[2];
-    const QPoint at = narrowed ? QPoint(pick->At.x(), KeepInside(Area, QPoint(0, y), pick->Frame).y())
-                               : QPoint(KeepInside(Area, wanted[0], pick->Frame).x(), pick->At.y());
-    return {at, pick->Frame};
+    return best;
 }
 
 void MarkAsCanvas(QWidget *canvas)

@@ -43,18 +43,13 @@ void MarkAsCanvas(QWidget *canvas);
 
 // The geometry behind the placing, in screen coordinates, for a window frame
 // of size Frame inside the free area Area. All results lie wholly inside Area
-// when Frame fits in it, else at its top-left corner.
+// when Frame fits in it; a larger frame stands at Area's top-left corner, so
+// its title bar is in reach (windows keep the size their layout gives them).
 // Beside Canvas: right of the owner's frame, else left of it, else along the
 // area's right edge, else its left edge: the first that leaves the canvas
-// uncovered, else the one that covers least of it without its centre. A frame
-// that covers the centre wherever it stands is made narrower (or lower) to
-// the side of the centre where it keeps the most of its size.
-struct TWindowPlace {
-    QPoint At;
-    QSize Frame;
-    bool operator==(const TWindowPlace &) const = default;
-};
-TWindowPlace PlaceBesideCanvas(const QRect &Area, const QRect &OwnerFrame, const QRect &Canvas, QSize Frame);
+// uncovered, else the one that covers least of it without its centre, else
+// (a window wider than either side of the centre) the one that covers least.
+QPoint PlaceBesideCanvas(const QRect &Area, const QRect &OwnerFrame, const QRect &Canvas, QSize Frame);
 // Centred on On.
 QPoint PlaceCentred(const QRect &Area, const QRect &On, QSize Frame);
 // TopLeft moved the least so that the frame lies inside Area.

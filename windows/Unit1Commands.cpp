@@ -212,19 +212,10 @@ bool TForm1::MosaicHasUnsavedRender() const
 
 bool TForm1::CanDropRenderedMosaic()
 {
-    if (!MosaicHasUnsavedRender())
-        return true;
     const QString question = QStringLiteral("The mosaic layer holds a rendered mosaic that is not saved. A project "
                                             "\"Save\" does not keep it. Save it with \"Save Pic\" first?");
-    switch (Dialogs().AskSaveChanges(question, QStringLiteral("Save Pic"))) {
-    case TSaveChoice::Save:
-        return SaveMosaicPicture();
-    case TSaveChoice::Discard:
-        return true;
-    case TSaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return !MosaicHasUnsavedRender() ||
+           SaveOrDiscard(question, [this] { return SaveMosaicPicture(); }, QStringLiteral("Save Pic"));
 }
 
 void TForm1::Button_pointcheckClick()

@@ -292,17 +292,9 @@ bool TForm1::CanDropProject()
 
 bool TForm1::CanDropProjectChanges()
 {
-    if (!ProjectHasChanges())
-        return true;
-    switch (Dialogs().AskSaveChanges(QStringLiteral("The project has changes that are not saved. Save them first?"))) {
-    case TSaveChoice::Save:
-        return ChooseFolderAndSave();
-    case TSaveChoice::Discard:
-        return true;
-    case TSaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return !ProjectHasChanges() ||
+           SaveOrDiscard(QStringLiteral("The project has changes that are not saved. Save them first?"),
+                         [this] { return ChooseFolderAndSave(); });
 }
 
 // ---- Other commands ----

@@ -3,17 +3,8 @@
 // the offscreen platform never shows. Skipped when no local X display answers.
 #include "WindowTestSupport.h"
 
-#include "FormUtils.h"
-#include "UFregionPreview.h"
-#include "Unit1.h"
-#include "ufMag.h"
-#include "ufMainCrop.h"
-#include "ufNewProject.h"
-#include "ufOption.h"
-#include "ufRegionFiller.h"
+#include "SideWindows.h"
 #include "ufabout.h"
-#include "ufmosaicrender.h"
-#include "uftilemosaicrender.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -110,26 +101,16 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         for (const char *w : {"Form1", "fabout", "FormRegionPreview", "FormMag", "formoption", "fmaincrop",
-                              "Fnewproject", "FormTMRender", "FormMosaicRender", "FormRF"})
+                              "Fnewproject", "FormTMRender", "FormMosaicRender", "FormRF", "Floadplt"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
 
     void everyWindowStandsWhollyOnTheScreen()
     {
         QFETCH(QString, window);
-        const QHash<QString, std::pair<QWidget *, std::function<void()>>> openers = {
-            {"Form1", {Form1, [] {}}},
-            {"fabout", {fabout, [] {}}},
-            // Placed at its first show, before the main window was framed.
-            {"FormRegionPreview", {FormRegionPreview, [] { Form1->Button_regionbuild->click(); }}},
-            {"FormMag", {FormMag, [] { Form1->SpeedButton_mag->click(); }}},
-            {"formoption", {formoption, [] { Form1->Button_option->click(); }}},
-            {"fmaincrop", {fmaincrop, [] { Form1->bt_loadImageRef->click(); }}},
-            {"Fnewproject", {Fnewproject, [] { Form1->BT_NewPrj->click(); }}},
-            {"FormTMRender", {FormTMRender, [] { Form1->ButtonTilemosaic->click(); }}},
-            {"FormMosaicRender", {FormMosaicRender, [] { Form1->Button_mrender->click(); }}},
-            {"FormRF", {FormRF, [] { ShowChildOf(FormRF, Form1); }}},
-        };
+        auto openers = SideWindowOpeners();
+        openers.insert("Form1", {Form1, [] {}});
+        openers.insert("fabout", {fabout, [] {}});
         auto [form, open] = openers.value(window);
         open();
         QVERIFY(QTest::qWaitForWindowExposed(form));

@@ -3,6 +3,8 @@
 // the whole region preview, and "Save Pic" names, messages and folders.
 #include "WindowTestSupport.h"
 
+#include "SideWindows.h"
+
 #include "AreaShrink.h"
 #include "Controls.h"
 #include "FormUtils.h"
@@ -102,18 +104,8 @@ private slots:
     {
         QFETCH(QString, window);
         // The user has moved the main window since the start.
-        Form1->move(180, 60);
-        const QHash<QString, std::pair<QWidget *, std::function<void()>>> openers = {
-            {"FormRegionPreview", {FormRegionPreview, [] { Form1->Button_regionbuild->click(); }}},
-            {"FormMag", {FormMag, [] { Form1->SpeedButton_mag->click(); }}},
-            {"formoption", {formoption, [] { Form1->Button_option->click(); }}},
-            {"fmaincrop", {fmaincrop, [] { Form1->bt_loadImageRef->click(); }}},
-            {"Fnewproject", {Fnewproject, [] { Form1->BT_NewPrj->click(); }}},
-            {"FormTMRender", {FormTMRender, [] { Form1->ButtonTilemosaic->click(); }}},
-            {"FormMosaicRender", {FormMosaicRender, [] { Form1->Button_mrender->click(); }}},
-            {"FormRF", {FormRF, [] { ShowChildOf(FormRF, Form1); }}},
-            {"Floadplt", {Floadplt, [] { Floadplt->show(); }}},
-        };
+        Form1->move(340, 100);
+        const auto openers = SideWindowOpeners();
         auto [form, open] = openers.value(window);
         open();
         QVERIFY(form->isVisible());
@@ -130,7 +122,7 @@ private slots:
         QTRY_VERIFY2(screen.contains(form->frameGeometry()), qPrintable(where(form)));
         QVERIFY2(!form->frameGeometry().contains(canvas.center()), qPrintable(where(form)));
         const QSize frame = form->frameGeometry().size();
-        QCOMPARE(form->pos(), PlaceBesideCanvas(screen, Form1->frameGeometry(), canvas, frame).At);
+        QCOMPARE(form->pos(), PlaceBesideCanvas(screen, Form1->frameGeometry(), canvas, frame));
 
         // Moved by the user, it is shown again where the user left it.
         form->hide();
@@ -148,28 +140,25 @@ private slots:
         QTest::addColumn<QRect>("canvas");
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<QPoint>("expected");
-        QTest::addColumn<QSize>("placed");  // the frame's size there
         const QRect centred(360, 50, 1200, 985), canvas(625, 150, 935, 860);  // canvas centre (1092, 579)
-        QTest::newRow("room on the right") << centred << canvas << QSize(274, 675) << QPoint(1560, 150) << QSize();
+        QTest::newRow("room on the right") << centred << canvas << QSize(274, 675) << QPoint(1560, 150);
         QTest::newRow("room on the left only") << QRect(700, 50, 1200, 985) << QRect(965, 150, 935, 860)
-                                               << QSize(274, 675) << QPoint(426, 150) << QSize();
+                                               << QSize(274, 675) << QPoint(426, 150);
         // Too wide for either side: the right edge would cover the centre, the left edge does not.
         QTest::newRow("magnifier, main window centred")
-            << centred << canvas << QSize(1048, 830) << QPoint(0, 150) << QSize();
+            << centred << canvas << QSize(1048, 830) << QPoint(0, 150);
         QTest::newRow("magnifier, main window on the left")
-            << QRect(0, 50, 1200, 985) << QRect(265, 150, 935, 860) << QSize(1048, 830) << QPoint(872, 150) << QSize();
+            << QRect(0, 50, 1200, 985) << QRect(265, 150, 935, 860) << QSize(1048, 830) << QPoint(872, 150);
         QTest::newRow("taller than the room below the canvas top")
-            << centred << canvas << QSize(300, 1000) << QPoint(1560, 80) << QSize();
-        // Too wide for either side of the centre: narrowed to the wider side.
-        QTest::newRow("wider than either side") << centred << canvas << QSize(1150, 830) << QPoint(0, 150)
-                                                << QSize(1092, 830);
+            << centred << canvas << QSize(300, 1000) << QPoint(1560, 80);
+        // Wider than either side of the centre: it covers the least of the canvas.
+        QTest::newRow("wider than either side") << centred << canvas << QSize(1150, 830) << QPoint(0, 150);
         QTest::newRow("wider than either side, main window on the left")
-            << QRect(0, 50, 1200, 985) << QRect(265, 150, 935, 860) << QSize(1250, 830) << QPoint(733, 150)
-            << QSize(1187, 830);
+            << QRect(0, 50, 1200, 985) << QRect(265, 150, 935, 860) << QSize(1250, 830) << QPoint(670, 150);
+        QTest::newRow("larger than the screen") << centred << canvas << QSize(2000, 1200) << QPoint(0, 0);
         // A frame reported before the window manager placed the owner.
         QTest::newRow("owner reported off the screen")
-            << QRect(-1480, -1208, 1200, 985) << QRect(-1215, -1108, 935, 860) << QSize(966, 845) << QPoint(0, 0)
-            << QSize();
+            << QRect(-1480, -1208, 1200, 985) << QRect(-1215, -1108, 935, 860) << QSize(966, 845) << QPoint(0, 0);
     }
 
     void besideTheCanvasWhereTheScreenHasRoom()
@@ -178,15 +167,11 @@ private slots:
         QFETCH(QRect, canvas);
         QFETCH(QSize, frame);
         QFETCH(QPoint, expected);
-        QFETCH(QSize, placed);
-        if (placed.isEmpty())
-            placed = frame;  // as it is
         const QRect screen(0, 0, 1920, 1080);
-        const TWindowPlace p = PlaceBesideCanvas(screen, owner, canvas, frame);
-        QCOMPARE(p.At, expected);
-        QCOMPARE(p.Frame, placed);
-        QVERIFY(screen.contains(QRect(p.At, p.Frame)));
-        QVERIFY(!QRect(p.At, p.Frame).contains(canvas.center()));
+        const QPoint at = PlaceBesideCanvas(screen, owner, canvas, frame);
+        QCOMPARE(at, expected);
+        if (frame.width() <= screen.width() && frame.height() <= screen.height())
+            QVERIFY(screen.contains(QRect(at, frame)));
     }
 
     void centredWindowsStayOnTheScreen()
