@@ -4,6 +4,7 @@
 #include "MosaicTileLib2026.h"
 #include "ooDataBridge.h"
 #include "uTileMosaic2026.h"
+#include "TileLibBuilders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,27 +16,6 @@
 #include <vector>
 
 namespace {
-
-// 1001 tiles of random colours, each sample a 100 x 100 square with a pattern.
-void MakeLibrary()
-{
-    std::mt19937 rng(5);
-    std::memset(static_cast<void *>(&TileLib), 0, sizeof TileLib);
-    TileLib.TileCount = TileLibCapacity;
-    constexpr int Cols = 32;
-    SrcMapBmp = QImage(Cols * 100, ((TileLibCapacity + Cols - 1) / Cols) * 100, QImage::Format_ARGB32);
-    for (int y = 0; y < SrcMapBmp.height(); ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(SrcMapBmp.scanLine(y));
-        for (int x = 0; x < SrcMapBmp.width(); ++x)
-            row[x] = 0xFF000000u | (uint32_t(x * 7 + y) & 0xFFu) << 16 | (uint32_t(x ^ y) & 0xFFu) << 8 | uint32_t(y & 0xFF);
-    }
-    for (int i = 0; i < TileLibCapacity; ++i) {
-        TTile2022 &t = TileLib.Tiles[i];
-        t.ItemEnable = 1;
-        t.RGB = TRGBAgs{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255, 0};
-        t.Sample.PicSrcRect = TRect{(i % Cols) * 100, (i / Cols) * 100, (i % Cols) * 100 + 100, (i / Cols) * 100 + 100};
-    }
-}
 
 // A 100 x 100 grid of turned squares, Side cell units apart, coloured like a
 // smooth picture with noise.
@@ -72,7 +52,7 @@ void Prepare()
     BuildDiffTable();
     BuildClampAddTable();
     BuildSqrDiffTable();
-    MakeLibrary();
+    FillPatternLibrary();
 }
 
 [[noreturn]] void Differ(const char *what)

@@ -158,8 +158,11 @@ void TileLibFromBytes(TTilelib2022 &Lib, const QByteArray &Bytes)
     std::memcpy(&Lib, Bytes.constData(), sizeof(TTilelib2022));
 }
 
-void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Picker, const QString &FileName)
+void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Picker, const QString &FileName,
+                 QString *Note)
 {
+    if (Note)
+        Note->clear();
     // Everything is read into scratch first: a refused library or picture
     // leaves the loaded library and its pictures exactly as they were.
     const QByteArray bytes = ReadHead(FileName, TileLibFileSize);
@@ -176,12 +179,14 @@ void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Pic
                           .arg(folder));
         src = ReadPicture(name);
     }
+    bool noPicker = false;
     if (Picker) {
+        // The picker picture is only the preview: without one the library
+        // still loads, with an empty preview.
         const QString name = NearestPickerMapFileName(folder);
-        if (name.isEmpty())
-            RefuseLib(QStringLiteral("The tile library in \"%1\" has no picker picture (%2).")
-                          .arg(folder, QFileInfo(PickerMapFileName(folder)).fileName()));
-        picker = ReadPicture(name);
+        noPicker = name.isEmpty();
+        if (!noPicker)
+            picker = ReadPicture(name);
     }
     if (FastMap) {
         // Read by nothing: a missing or damaged one keeps the previous picture.
@@ -198,6 +203,9 @@ void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Pic
         *Picker = picker;
     if (FastMap && !fast.isNull())
         *FastMap = fast;
+    if (noPicker && Note)
+        *Note = QStringLiteral("No preview: the tile library in \"%1\" has no picker picture (%2).")
+                    .arg(folder, QFileInfo(PickerMapFileName(folder)).fileName());
 }
 
 void ScanTileLibs(TLineSink &ListBox, Tlibcfglist &List)

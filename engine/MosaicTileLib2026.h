@@ -178,9 +178,12 @@ void ScanTileLibs(TLineSink &ListBox, Tlibcfglist &List);
 TtileLibCfg2022 ReadTileLibCfg(const QString &FileName);
 // Reads a library and the pictures asked for (null: not read). Throws
 // Exception, changing nothing, for a file shorter than a library or with a
-// tile count outside 0..1001, and for a missing or unreadable srcmap or
-// picker picture; a missing "fastmap.bmp" keeps the previous picture.
-void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Picker, const QString &FileName);
+// tile count outside 0..1001, for a missing or unreadable srcmap and for an
+// unreadable picker picture; a missing "fastmap.bmp" keeps the previous
+// picture. A library without a picker picture at any scale loads with an
+// empty preview, and Note (when given) says so; otherwise Note is emptied.
+void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Picker, const QString &FileName,
+                 QString *Note = nullptr);
 // The library part of LoadTileLib: accepts a whole library image (bytes past
 // it ignored) or throws Exception with the reason, leaving Lib as it was.
 void TileLibFromBytes(TTilelib2022 &Lib, const QByteArray &Bytes);

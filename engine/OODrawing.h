@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <QIODevice>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -315,14 +316,45 @@ void DrawPaintingOn(QImage &bitmap);
 // 200 sample lines of G-code; adds the distance travelled to the painting's PaintedLength.
 void GcodeSmoothPoints(const Tcp200 &S, QStringList &codes, TPointF offset, bool ShowZ);
 
+// The text lines of a plot file, read from a device a chunk at a time: UTF-8,
+// a leading byte-order mark dropped, split at CR, LF and CR LF.
+class TPltLineReader {
+public:
+    // Limit: the most bytes read before the file is refused (-1: no limit).
+    // Name: the file's name in messages.
+    explicit TPltLineReader(QIODevice &Device, qint64 Limit = -1, const QString &Name = QString());
+    // The next line's bytes, without its end; false after the last. Throws
+    // Exception when the device fails or the file passes the limit.
+    bool Next(QByteArray &Line);
+    // How many lines were handed out so far.
+    qsizetype Index() const { return m_index; }
+
+private:
+    void Fill();
+
+    QIODevice &m_device;
+    qint64 m_limit;
+    QString m_name;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0, m_scanned = 0, m_index = 0;
+    qint64 m_read = 0;
+    bool m_end = false;
+};
+
 // The text lines of a plot file.
 QStringList PltTextLines(const QByteArray &bytes);
-// Reads a plot file's text lines; throws Exception when it cannot be read.
-QStringList ReadPltFile(const QString &f);
 // Imports plot-file commands into target, fitted to the project picture. A
 // malformed file throws Exception and leaves target as it was.
 void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, float width, float head, float tail);
 void ImportPLT(const QStringList &text, bool splineMode, float width, float head, float tail);
+// The same from a device, read line by line and no further than the first
+// fault; a file over 16 MB is refused. Commands (when given) receives the
+// command lines ("PU", "PD") that were imported, only when the import succeeds.
+void ImportPLT(TooPainting &target, QIODevice &Device, const QString &Name, bool splineMode, float width, float head,
+               float tail, QStringList *Commands = nullptr);
+// The same from a file; throws Exception when it cannot be opened or read.
+void ImportPltFile(TooPainting &target, const QString &f, bool splineMode, float width, float head, float tail,
+                   QStringList *Commands = nullptr);
 
 extern Tprjcfg Prjcfg;
 extern bool ProjectOpen;

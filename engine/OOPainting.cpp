@@ -6,6 +6,7 @@
 #include "OOPolyBasic.h"
 #include "PlatformException.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -506,57 +507,112 @@ void Tooline::LineToTiles()
 
 // ---- Plot-file import ----
 
+TPltLineReader::TPltLineReader(QIODevice &Device, qint64 Limit, const QString &Name)
+    : m_device(Device), m_limit(Limit), m_name(Name)
+{
+}
+
+void TPltLineReader::Fill()
+{
+    // Drop what was handed out already, then read one more chunk behind the rest.
+    m_buffer.remove(0, m_pos);
+    m_scanned -= m_pos;
+    m_pos = 0;
+    constexpr qsizetype Chunk = 64 * 1024;
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + Chunk);
+    const qint64 got = m_device.read(m_buffer.data() + had, Chunk);
+    if (got < 0)
+        throw Exception(QStringLiteral("Cannot read \"%1\": %2").arg(m_name, m_device.errorString()));
+    m_buffer.resize(had + qsizetype(got));
+    m_read += got;
+    if (m_limit >= 0 && m_read > m_limit)
+        throw Exception(QStringLiteral("\"%1\" is larger than %2 MB, more than a painting can hold.")
+                            .arg(m_name)
+                            .arg(m_limit / (1024 * 1024)));
+    m_end = got == 0;
+}
+
+bool TPltLineReader::Next(QByteArray &Line)
+{
+    for (;;) {
+        const char *data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        qsizetype i = m_scanned;
+        while (i < size && data[i] != '\r' && data[i] != '\n')
+            ++i;
+        m_scanned = i;
+        // A CR that ends the bytes read so far may be the first half of a CR LF.
+        if (i < size && (m_end || data[i] == '\n' || i + 1 < size)) {
+            Line = m_buffer.mid(m_pos, i - m_pos);
+            m_pos = i + 1;
+            if (data[i] == '\r' && m_pos < size && data[m_pos] == '\n')
+                ++m_pos;
+            m_scanned = m_pos;
+            break;
+        }
+        if (m_end) {
+            if (m_pos >= size)
+                return false;
+            Line = m_buffer.mid(m_pos);  // the last line, without an end
+            m_pos = m_scanned = size;
+            break;
+        }
+        Fill();
+    }
+    if (m_index == 0 && Line.startsWith("\xEF\xBB\xBF"))
+        Line.remove(0, 3);  // the byte-order mark
+    ++m_index;
+    return true;
+}
+
 QStringList PltTextLines(const QByteArray &bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QByteArray copy(bytes);
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    TPltLineReader reader(buffer);
     QStringList out;
-    qsizetype from = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        out.append(text.mid(from, i - from));
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-            ++i;
-        from = i + 1;
-    }
-    if (from < n)
-        out.append(text.mid(from));
+    QByteArray line;
+    while (reader.Next(line))
+        out.append(QString::fromUtf8(line));
     return out;
 }
 
-QStringList ReadPltFile(const QString &f)
+namespace {
+
+// Only text lines of at least three characters that begin with "PU" or "PD"
+// (either case) are commands. Those two letters are single bytes in UTF-8, so
+// the test holds for the bytes as for the text.
+bool MayBePlotCommand(const QByteArray &line)
 {
-    QFile file(f);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open \"%1\": %2").arg(f, file.errorString()));
-    const QByteArray bytes = file.read(MaxPltFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot read \"%1\": %2").arg(f, file.errorString()));
-    if (bytes.size() > MaxPltFileBytes)
-        throw Exception(QStringLiteral("\"%1\" is larger than %2 MB, more than a painting can hold.")
-                            .arg(f)
-                            .arg(MaxPltFileBytes / (1024 * 1024)));
-    return PltTextLines(bytes);
+    if (line.size() < 3)
+        return false;
+    const char a = line[0], b = line[1];
+    return (a == 'P' || a == 'p') && (b == 'U' || b == 'u' || b == 'D' || b == 'd');
 }
 
-void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, float width, float head, float tail)
+// The import itself, over the text lines that Next hands out with their index
+// in the file. The lines are gathered as plain points first, so a bad or
+// oversized file is refused before any line is made and the painting is
+// untouched; the first refusal ends the reading. Commands receives every
+// command line that was read.
+template <class TNext>
+void ImportPlotCommands(TooPainting &target, TNext &&Next, bool splineMode, float width, float head, float tail,
+                        QStringList *Commands)
 {
-    // The lines are gathered as plain points first, so a bad or oversized
-    // file is refused before any line is made and the painting is untouched.
     std::vector<std::vector<TPointF>> plotLines(1);
-    const auto startLine = [&](qsizetype index) {
+    QStringList commands;
+    QString s;
+    qsizetype k = 0;
+    const auto startLine = [&] {
         if (plotLines.size() >= size_t(MaxPaintingLines))
-            RefusePlot(index, text.at(index),
+            RefusePlot(k, s,
                        QStringLiteral("the drawing has more lines than a painting holds (%1).").arg(MaxPaintingLines));
         plotLines.emplace_back();
     };
 
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        const QString &s = text.at(k);
+    while (Next(s, k)) {
         if (s.size() < 3)
             continue;
         QString cmd = s.left(2);
@@ -577,13 +633,15 @@ void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, fl
         const TPointF pt{float(X), float(Y)};
 
         if (penUp && !plotLines.back().empty())
-            startLine(k);
+            startLine();
         plotLines.back().push_back(pt);
         // A full line is done; the next one begins where it ends.
         if (penDown && plotLines.back().size() >= size_t(MaxLineCtrlPoints)) {
-            startLine(k);
+            startLine();
             plotLines.back().push_back(pt);
         }
+        if (Commands)
+            commands.append(s);
     }
 
     // Fit the drawing into the project picture: scaled uniformly, centred.
@@ -606,8 +664,8 @@ void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, fl
         // An extent of 0 sets no bound; a drawing of one point keeps its size.
         const double sx = w > 0.0f ? double(Prjcfg.WidthPx) / w : HUGE_VAL;
         const double sy = h > 0.0f ? double(Prjcfg.HeightPx) / h : HUGE_VAL;
-        const double s = std::min(sx, sy);
-        const float scale = F32(std::isfinite(s) ? s : 1.0);
+        const double sc = std::min(sx, sy);
+        const float scale = F32(std::isfinite(sc) ? sc : 1.0);
         const float ox = F32((Prjcfg.WidthPx - w * scale) * 0.5);
         const float oy = F32((Prjcfg.HeightPx - h * scale) * 0.5);
         for (auto &l : plotLines)
@@ -634,6 +692,54 @@ void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, fl
     target.dftheadpct = head;
     target.dftTailPct = tail;
     target.Prj = Prjcfg;
+    if (Commands)
+        Commands->swap(commands);
+}
+
+}  // namespace
+
+void ImportPLT(TooPainting &target, const QStringList &text, bool splineMode, float width, float head, float tail)
+{
+    qsizetype next = 0;
+    ImportPlotCommands(
+        target,
+        [&](QString &line, qsizetype &index) {
+            if (next >= text.size())
+                return false;
+            index = next;
+            line = text.at(next++);
+            return true;
+        },
+        splineMode, width, head, tail, nullptr);
+}
+
+void ImportPLT(TooPainting &target, QIODevice &Device, const QString &Name, bool splineMode, float width,
+               float head, float tail, QStringList *Commands)
+{
+    TPltLineReader reader(Device, MaxPltFileBytes, Name);
+    QByteArray bytes;
+    ImportPlotCommands(
+        target,
+        [&](QString &line, qsizetype &index) {
+            // Only the lines that may be commands are turned into text.
+            while (reader.Next(bytes))
+                if (MayBePlotCommand(bytes)) {
+                    index = reader.Index() - 1;
+                    line = QString::fromUtf8(bytes);
+                    return true;
+                }
+            return false;
+        },
+        splineMode, width, head, tail, Commands);
+}
+
+void ImportPltFile(TooPainting &target, const QString &f, bool splineMode, float width, float head, float tail,
+                   QStringList *Commands)
+{
+    QFile file(f);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open \"%1\": %2").arg(f, file.errorString()));
+    ImportPLT(target, file, f, splineMode, width, head, tail, Commands);
 }
 
 void ImportPLT(const QStringList &text, bool splineMode, float width, float head, float tail)

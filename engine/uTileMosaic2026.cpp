@@ -11,6 +11,8 @@
 
 #include <QPainter>
 #include <QPolygonF>
+#include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -600,7 +602,10 @@ class TTileDrawer {
 public:
     explicit TTileDrawer(bool KeepPictures) : keep(KeepPictures) {}
 
-    void Draw(QPainter &Target, const TSimpleCell &Cell, int32_t Mode)
+    // Shown: how many pixels of the picture the cell can show in (-1: as
+    // many as it covers). A tile picture much larger than that is not made:
+    // the sample is drawn straight onto the pixels the cell shows in.
+    void Draw(QPainter &Target, const TSimpleCell &Cell, int32_t Mode, int64_t Shown = -1)
     {
         if (Cell.TileID < 0 || Cell.TileID >= TileLibCapacity)
             return;  // names no tile slot
@@ -616,13 +621,16 @@ public:
         const TRectF R = PolygonBounds(corners, n);
         const int64_t W = Trunc(R.Width());
         const int64_t H = Trunc(R.Height());
-        if (W >= 1 && H >= 1 && W <= MaxTilePictureSide && H <= MaxTilePictureSide) {
+        const bool whole = Shown < 0 || W * H <= 4 * Shown + WholePictureAlways;
+        if (W >= 1 && H >= 1 && whole && W <= MaxTilePictureSide && H <= MaxTilePictureSide) {
             const QImage &pic = TilePicture(Cell.TileID, int32_t(W), int32_t(H));
             if (!pic.isNull()) {
                 MaskTile(pic, ToPolygon(corners, n, TPointF(R.Left, R.Top)));
                 Target.drawImage(QRectF(double(R.Left), double(R.Top), double(W), double(H)), masked,
                                  QRectF(0, 0, double(W), double(H)));
             }
+        } else if (W >= 1 && H >= 1 && Shown >= 0) {
+            DrawSampleStraight(Target, Cell.TileID, ToPolygon(corners, n), R, W, H);
         }
         Target.setPen(OutlinePen());
         Target.setBrush(Qt::NoBrush);
@@ -630,6 +638,53 @@ public:
     }
 
 private:
+    // A tile picture up to this many pixels is always made whole.
+    static constexpr int64_t WholePictureAlways = 65536;
+
+    // The tile's sample scaled onto the W x H rectangle at the cell's bounds
+    // and cut to its outline, painted where the canvas lets it: the same
+    // look as the masked tile picture, at the cost of the pixels painted.
+    void DrawSampleStraight(QPainter &Target, int32_t Tile, const QPolygonF &Outline, const TRectF &R, int64_t W,
+                            int64_t H)
+    {
+        const QImage &sample = OpaqueSample(Tile);
+        if (sample.isNull())
+            return;
+        const TRectF crop = CropSourceRect(sample.width(), sample.height(), int32_t(std::min<int64_t>(W, INT32_MAX)),
+                                           int32_t(std::min<int64_t>(H, INT32_MAX)));
+        if (!(crop.Width() > 0.0f) || !(crop.Height() > 0.0f))
+            return;
+        QTransform t;
+        t.translate(double(R.Left), double(R.Top));
+        t.scale(double(W) / double(crop.Width()), double(H) / double(crop.Height()));
+        t.translate(-double(crop.Left), -double(crop.Top));
+        QBrush brush(sample);
+        brush.setTransform(t);
+        Target.save();
+        // The tile picture ends at W x H, short of a fractional right and bottom edge.
+        Target.setClipRect(QRectF(double(R.Left), double(R.Top), double(W), double(H)), Qt::IntersectClip);
+        Target.setPen(Qt::NoPen);
+        Target.setBrush(brush);
+        Target.drawPolygon(Outline);
+        Target.restore();
+    }
+
+    // The part of a tile's sample on the srcmap, opaque: the masked picture
+    // takes its alpha from the outline alone.
+    const QImage &OpaqueSample(int32_t Tile)
+    {
+        const auto found = samples.find(Tile);
+        if (found != samples.end())
+            return found->second;
+        QImage sample;
+        const QRect src = ClippedSampleRect(TileLib.Tiles[Tile].Sample.PicSrcRect, SrcMapBmp);
+        if (!src.isEmpty()) {
+            sample = SrcMapBmp.copy(src).convertToFormat(QImage::Format_ARGB32);
+            sample.reinterpretAsFormat(QImage::Format_RGB32);
+        }
+        return samples.emplace(Tile, std::move(sample)).first->second;
+    }
+
     // The tile's sample scaled to W x H (its centred W:H part); null when
     // its rectangle holds no srcmap pixel.
     const QImage &TilePicture(int32_t Tile, int32_t W, int32_t H)
@@ -685,6 +740,7 @@ private:
     static constexpr int64_t MaxKeptPixels = int64_t(1) << 23;  // 32 MB of scaled tile pictures
     bool keep;
     std::unordered_map<uint64_t, QImage> pictures;
+    std::unordered_map<int32_t, QImage> samples;
     int64_t keptPixels = 0;
     QImage single;
     std::vector<uint32_t> maskPixels, maskedPixels;
@@ -714,10 +770,167 @@ void DrawCellTile(const TSimpleCell &Cell, QImage &Bmp, TPointF Offset, int32_t 
 
 namespace {
 
+// ---- Work that later cells hide ----
+//
+// Later cells paint over earlier ones. Where a cell's paint is opaque and
+// covers a pixel wholly (an opaque fill, or its tile picture, well inside its
+// outline), that pixel becomes the same whatever lay beneath. So the picture
+// is cut into square blocks: a block that a later cell covers so is not drawn
+// by the cells before it, and each cell is drawn only in the blocks where it
+// still shows. However large or many the cells, the work stays near the
+// picture's own size, and the pixels are those of drawing every cell whole.
+
+constexpr int CoverBlock = 32;
+// Pixels around a block that must lie inside a cell's outline before the
+// block counts as covered: room for the antialiased edge, the outline and
+// the smoothing of a tile picture at a fractional position.
+constexpr double CoverMargin = 3.0;
+
+// What drawing one cell does, as far as the blocks are concerned.
+struct TCellPaint {
+    int32_t n = 0;  // corners; 0 when the cell draws nothing
+    TPointF corners[CellPolyCapacity];
+    bool hides = false;  // opaque wherever it wholly covers a block
+    // Covering also needs the block inside this rectangle (the tile picture).
+    double left = -HUGE_VAL, top = -HUGE_VAL, right = HUGE_VAL, bottom = HUGE_VAL;
+};
+
+TCellPaint CellPaint(const TSimpleCell &Cell, int32_t Mode)
+{
+    TCellPaint out;
+    if (Cell.TileID >= TileLibCapacity)
+        return out;  // names no tile slot: drawn nowhere
+    out.n = CellCorners(Cell, out.corners);
+    if (out.n == 0)
+        return out;
+    if (Cell.TileID < 0 || Mode != 10) {
+        out.hides = AlphaOf(Cell.CellColor_AC) == 255;
+        return out;
+    }
+    // Mode 10: the tile picture at the bounds, where there is one; else the outline alone.
+    const TRectF R = PolygonBounds(out.corners, out.n);
+    const int64_t W = Trunc(R.Width()), H = Trunc(R.Height());
+    const QRect src = ClippedSampleRect(TileLib.Tiles[Cell.TileID].Sample.PicSrcRect, SrcMapBmp);
+    out.hides = W >= 1 && H >= 1 && !src.isEmpty();
+    out.left = R.Left;
+    out.top = R.Top;
+    out.right = double(R.Left) + double(W);
+    out.bottom = double(R.Top) + double(H);
+    return out;
+}
+
+// Calls Visit(Row, Col0, Col1, Inside) for every run of blocks, row by row
+// and left to right, that the outline reaches within CoverMargin (Inside
+// false) or that lies wholly inside it (Inside true, by the odd-even rule, as
+// the outline is filled). Blocks the cell cannot paint are not visited.
+template <class TVisit>
+void ForBlockRuns(const TCellPaint &Cell, int PicW, int PicH, std::vector<std::pair<int, int>> &Spans,
+                  TVisit &&Visit)
+{
+    const TPointF *P = Cell.corners;
+    const int32_t n = Cell.n;
+    const double m = CoverMargin, B = CoverBlock;
+    double xmin = P[0].X, xmax = P[0].X, ymin = P[0].Y, ymax = P[0].Y;
+    for (int32_t k = 1; k < n; ++k) {
+        xmin = std::min(xmin, double(P[k].X));
+        xmax = std::max(xmax, double(P[k].X));
+        ymin = std::min(ymin, double(P[k].Y));
+        ymax = std::max(ymax, double(P[k].Y));
+    }
+    if (xmax + m < 0.0 || xmin - m >= PicW || ymax + m < 0.0 || ymin - m >= PicH)
+        return;
+    const int cols = (PicW + CoverBlock - 1) / CoverBlock, rows = (PicH + CoverBlock - 1) / CoverBlock;
+    const auto column = [&](double x) { return int(std::clamp(std::floor(x / B), 0.0, double(cols - 1))); };
+    const int cx0 = column(xmin - m), cx1 = column(xmax + m);
+    const int r0 = int(std::clamp(std::floor((ymin - m) / B), 0.0, double(rows - 1)));
+    const int r1 = int(std::clamp(std::floor((ymax + m) / B), 0.0, double(rows - 1)));
+    for (int r = r0; r <= r1; ++r) {
+        const double y0 = double(r) * B, y1 = std::min(y0 + B, double(PicH));
+        const double lo = y0 - m, hi = y1 + m;
+        // The columns that the outline passes within the row (and the margin).
+        Spans.clear();
+        for (int32_t k = 0; k < n; ++k) {
+            const TPointF a = P[k], b = P[k + 1 < n ? k + 1 : 0];
+            const double ay = a.Y, by = b.Y;
+            if (std::max(ay, by) < lo || std::min(ay, by) > hi)
+                continue;
+            double xa = a.X, xb = b.X;
+            if (ay != by) {
+                const double ya = std::clamp(ay, lo, hi), yb = std::clamp(by, lo, hi);
+                const double slope = (double(b.X) - double(a.X)) / (by - ay);
+                xa = double(a.X) + slope * (ya - ay);
+                xb = double(a.X) + slope * (yb - ay);
+            }
+            const double xl = std::min(xa, xb) - m, xr = std::max(xa, xb) + m;
+            if (xr < 0.0 || xl >= PicW)
+                continue;
+            Spans.emplace_back(column(xl), column(xr));
+        }
+        std::sort(Spans.begin(), Spans.end());
+        // Between the outline's columns the blocks are wholly in or wholly out.
+        int c = cx0;
+        size_t k = 0;
+        while (c <= cx1) {
+            if (k < Spans.size() && Spans[k].first <= c) {
+                int end = Spans[k].second;
+                for (++k; k < Spans.size() && Spans[k].first <= end + 1; ++k)
+                    end = std::max(end, Spans[k].second);
+                if (end >= c)
+                    Visit(r, c, end, false);
+                c = std::max(c, end + 1);
+                continue;
+            }
+            const int gapEnd = k < Spans.size() ? std::min(Spans[k].first - 1, cx1) : cx1;
+            // Odd-even rule at the centre of the run's first block.
+            const double px = (double(c) + 0.5) * B, py = (y0 + y1) * 0.5;
+            bool inside = false;
+            for (int32_t e = 0; e < n; ++e) {
+                const TPointF a = P[e], b = P[e + 1 < n ? e + 1 : 0];
+                if ((double(a.Y) > py) != (double(b.Y) > py)) {
+                    const double x = double(a.X) + (double(b.X) - double(a.X)) * (py - double(a.Y)) /
+                                                       (double(b.Y) - double(a.Y));
+                    if (px < x)
+                        inside = !inside;
+                }
+            }
+            if (inside)
+                Visit(r, c, gapEnd, true);
+            c = gapEnd + 1;
+        }
+    }
+}
+
+// For every block, the last cell that covers it with opaque paint (-1: none).
+std::vector<int32_t> LastCovers(int32_t Count, int32_t Mode, int PicW, int PicH)
+{
+    const int cols = (PicW + CoverBlock - 1) / CoverBlock, rows = (PicH + CoverBlock - 1) / CoverBlock;
+    std::vector<int32_t> last(size_t(cols) * size_t(rows), -1);
+    std::vector<std::pair<int, int>> spans;
+    for (int32_t i = 0; i < Count; ++i) {
+        const TCellPaint cell = CellPaint(CellPlan.Cells[i], Mode);
+        if (cell.n == 0 || !cell.hides)
+            continue;
+        ForBlockRuns(cell, PicW, PicH, spans, [&](int r, int c0, int c1, bool inside) {
+            if (!inside)
+                return;
+            const double y0 = double(r) * CoverBlock, y1 = std::min(y0 + CoverBlock, double(PicH));
+            if (y0 - CoverMargin < cell.top || y1 + CoverMargin > cell.bottom)
+                return;
+            for (int c = c0; c <= c1; ++c) {
+                const double x0 = double(c) * CoverBlock, x1 = std::min(x0 + CoverBlock, double(PicW));
+                if (x0 - CoverMargin >= cell.left && x1 + CoverMargin <= cell.right)
+                    last[size_t(r) * size_t(cols) + size_t(c)] = i;
+            }
+        });
+    }
+    return last;
+}
+
 // Draws the whole plan, cleared first. Painting goes to a premultiplied
 // picture (the raster engine fills antialiased shapes on it many times
 // faster than on the layer's plain ARGB), converted into Bmp's format once
-// at the end. PerCell: a scene and fresh bitmaps for every cell.
+// at the end. PerCell: a scene and fresh bitmaps for every cell, every cell
+// drawn whole; otherwise each cell only where later cells leave it showing.
 void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
 {
     const int32_t n = CellsInUse();
@@ -730,27 +943,68 @@ void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
     if (work.depth() != 32 || !work.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
         work.convertTo(QImage::Format_ARGB32_Premultiplied);
     work.fill(0u);
-    {
-        QPainter shared;
-        TTileDrawer tiles(true);
-        if (!PerCell) {
-            shared.begin(&work);
-            PrepareCanvas(shared);
-        }
+    const int W = work.width(), H = work.height();
+    if (PerCell) {
         for (int32_t i = 0; i < n; ++i) {
             const TSimpleCell &c = CellPlan.Cells[i];
-            QPainter own;
-            if (PerCell) {
-                own.begin(&work);
-                PrepareCanvas(own);
+            QPainter own(&work);
+            PrepareCanvas(own);
+            if (c.TileID < 0)
+                DrawCellWithoutTile(own, c);
+            else
+                TTileDrawer(false).Draw(own, c, Mode);
+        }
+    } else {
+        const std::vector<int32_t> last = LastCovers(n, Mode, W, H);
+        const int cols = (W + CoverBlock - 1) / CoverBlock;
+        QPainter p(&work);
+        PrepareCanvas(p);
+        TTileDrawer tiles(true);
+        std::vector<std::pair<int, int>> spans;
+        std::vector<QRect> shown;
+        for (int32_t i = 0; i < n; ++i) {
+            const TSimpleCell &c = CellPlan.Cells[i];
+            const TCellPaint cell = CellPaint(c, Mode);
+            if (cell.n == 0)
+                continue;
+            // The blocks where the cell still shows, as runs of whole rows of blocks.
+            shown.clear();
+            int64_t reached = 0, showing = 0, area = 0;
+            ForBlockRuns(cell, W, H, spans, [&](int r, int c0, int c1, bool) {
+                const int y0 = r * CoverBlock, h = std::min(CoverBlock, H - y0);
+                for (int k = c0; k <= c1; ++k) {
+                    ++reached;
+                    if (last[size_t(r) * size_t(cols) + size_t(k)] > i)
+                        continue;  // a later cell hides this block
+                    ++showing;
+                    const int x0 = k * CoverBlock, w = std::min(CoverBlock, W - x0);
+                    area += int64_t(w) * h;
+                    if (!shown.empty() && shown.back().top() == y0 && shown.back().right() + 1 == x0)
+                        shown.back().setRight(x0 + w - 1);
+                    else
+                        shown.emplace_back(x0, y0, w, h);
+                }
+            });
+            if (area == 0)
+                continue;  // off the picture, or hidden wherever it could show
+            const bool clipped = showing < reached;
+            if (clipped) {
+                QRegion region;
+                region.setRects(shown.data(), int(shown.size()));
+                // A clip that spans the picture, as no clip does: the
+                // rasterizer then works to the picture's bounds, as for the
+                // whole cell. The two corner pixels lie in blocks that cells
+                // drawn later set again where they hide this one.
+                region += QRect(0, 0, 1, 1);
+                region += QRect(W - 1, H - 1, 1, 1);
+                p.setClipRegion(region);
             }
-            QPainter &p = PerCell ? own : shared;
             if (c.TileID < 0)
                 DrawCellWithoutTile(p, c);
-            else if (PerCell)
-                TTileDrawer(false).Draw(p, c, Mode);
             else
-                tiles.Draw(p, c, Mode);
+                tiles.Draw(p, c, Mode, area);
+            if (clipped)
+                p.setClipping(false);
         }
     }
     work.convertTo(format);

@@ -7,6 +7,7 @@
 #include "Unit1.h"
 
 #include "OODrawing.h"
+#include "PlatformException.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -80,10 +81,14 @@ void TFloadplt::Button_importPltClick()
         Dialogs().OpenFile(this, QStringLiteral("Load PLT"), QString(), QString::fromLatin1(PltFileFilter));
     if (file.isEmpty())
         return;
-    // A file that cannot be read stops here, with the text lines as they were.
-    PltLines = ReadPltFile(file);
-    ImportPLT(PltLines, CheckBox_Spline->isChecked(), float(SpinBox_defaultWidth->value()),
-              float(SpinBox_defaultHead->value()), float(SpinBox_DefaultTail->value()));
+    if (!Painting)
+        throw Exception(QStringLiteral("There is no painting to import into."));
+    // Read line by line; a file that cannot be read or is refused stops here,
+    // with the painting and the text lines as they were.
+    QStringList commands;
+    ImportPltFile(*Painting, file, CheckBox_Spline->isChecked(), float(SpinBox_defaultWidth->value()),
+                  float(SpinBox_defaultHead->value()), float(SpinBox_DefaultTail->value()), &commands);
+    PltLines.swap(commands);
     if (Form1 && Form1->Image_vector) {
         DrawPaintingOn(Form1->Image_vector->Bitmap);
         Form1->Image_vector->update();

@@ -161,6 +161,11 @@ void TFormMosaicRender::PrepareBrick(int32_t RegionID, int32_t PatSize)
 {
     TMemoSink memo(Memodebug);
     ::PrepareBrick(Brick, RegionID, Regions.GP[RegionID], BmpSrcReady, PatSize, &memo);
+    ShowBrickPreviews();
+}
+
+void TFormMosaicRender::ShowBrickPreviews()
+{
     if (!Brick.ShapeSizeOK)
         return;
     Image_RegionSrc->Bitmap = Brick.Bmp_src.copy();
@@ -215,11 +220,22 @@ void TFormMosaicRender::Button2Click()
     const int last = NumberBox_idend->value();
     {
         TLongPhotoCommand running;
+        // Batches of the regions ahead are made on several threads; one whose
+        // outline changed while events ran is made again in its turn.
+        TRegionsAhead ahead(Regions, BmpSrcReady, PatternMarchConfig.MosaicRegionPatsizeL1, ImageLib,
+                            ListLines(ListBox_imglib), float(NumberBox_adjlevel->value()));
+        TMemoSink memo(Memodebug);
         // The regions may be traced anew while events run: every id is checked when its turn comes.
         for (int id = first; id <= last && id < Regions.CT; ++id) {
-            PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
-            if (Brick.ShapeSizeOK)
-                RenderBrick();
+            TBrickPiece piece;
+            if (ahead.Take(id, last, Brick, &memo, piece)) {
+                ShowBrickPreviews();
+                DrawBrickPiece(BmpMosaic, Brick, piece);
+            } else {
+                PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
+                if (Brick.ShapeSizeOK)
+                    RenderBrick();
+            }
             Memodebug->appendPlainText(QStringLiteral("%1Ready").arg(id));
             PumpPendingEvents();
             if (Form1 && Form1->isHidden())

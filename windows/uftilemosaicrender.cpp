@@ -147,10 +147,20 @@ void TFormTMRender::ListBox_tilelibClick()
     const QString folder = LibCfgFolders[i];
     if (!TileLibExists(folder))
         return;  // removed since the scan: the loaded library stays
-    LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder));
+    QString note;
+    LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder), &note);
+    if (PickerMapBmp.isNull()) {
+        // No picker picture: the preview stays empty and says why.
+        Img_imglibpreview->setWordWrap(true);
+        Img_imglibpreview->setText(note);
+        Img_imglibpreview->resize(VertScrollBox1->viewport()->width(), Img_imglibpreview->heightForWidth(
+                                                                            VertScrollBox1->viewport()->width()));
+        return;
+    }
     // Unscaled: one picture pixel on one device pixel.
     QPixmap preview = QPixmap::fromImage(PickerMapBmp);
     preview.setDevicePixelRatio(devicePixelRatioF());
+    Img_imglibpreview->setWordWrap(false);
     Img_imglibpreview->setPixmap(preview);
     Img_imglibpreview->resize(preview.deviceIndependentSize().toSize());
 }

@@ -316,6 +316,28 @@ TEST_F(CellFile, SizesAndRecordImages)
     EXPECT_TRUE(SameBytes(CellPlan.Cells[1], saved1));
 }
 
+TEST_F(CellFile, AFullPlanLoadsAndOneCellMoreIsRefused)
+{
+    std::vector<TSimpleCell> cells;
+    for (int i = 0; i < CellPlanCapacity; ++i)
+        cells.push_back(SquareCell(float(i % 100), float(i / 100), 0.5f, i % 7));
+    SetPlan(cells);
+    SaveCells(Path("full.Celldata"));
+    const QByteArray full = ReadAll(Path("full.Celldata"));
+    ClearCells();
+    LoadCells(Path("full.Celldata"));
+    ASSERT_EQ(CellPlan.ct, CellPlanCapacity);
+    EXPECT_TRUE(SameBytes(CellPlan.Cells[CellPlanCapacity - 1], cells.back()));
+
+    // The same file with one more whole cell announced and present.
+    const int32_t more = CellPlanCapacity + 1;
+    WriteAll(Path("more.Celldata"),
+             QByteArray(reinterpret_cast<const char *>(&more), 4) + full.mid(4) + full.mid(4, 408));
+    const QByteArray before = PlanSnapshot();
+    EXPECT_THROW(LoadCells(Path("more.Celldata")), Exception);
+    EXPECT_EQ(PlanSnapshot(), before);
+}
+
 TEST_F(CellFile, CountZeroLeavesTheSlots)
 {
     SetPlan({SquareCell(3, 4, 1.5f, 2)});

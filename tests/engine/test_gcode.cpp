@@ -1,10 +1,15 @@
 // G-code export, line lengths, the plot-file import and tiles along a line.
 #include "EngineTestSupport.h"
 
+#include "PeakMemory.h"
 #include "PlatformException.h"
+#include "TestFiles.h"
 
+#include <QBuffer>
 #include <QLocale>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -221,6 +226,26 @@ TEST_F(PltTest, CommandsAndFitting)
             }
         }
     }
+
+    // Oblong pictures: scaled by the tighter side, centred along the other.
+    struct Fit {
+        int32_t w, h;
+        TPointF topLeft, bottomRight;
+    } fits[] = {
+        {3000, 1000, {1000, 0}, {2000, 1000}},  // limited by its height
+        {1000, 3000, {0, 1000}, {1000, 2000}},  // limited by its width
+    };
+    for (const Fit &f : fits) {
+        NewProject(QStringLiteral("untitled"), f.w, f.h, 50.8f);
+        ImportPLT({"PU-50 20;", "PD50 120;"}, true, 1.5f, 0.1f, 0.15f);
+        ASSERT_EQ(Painting->lines.size(), 1u);
+        const std::vector<TPointF> got = Points(*Painting->lines[0]);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_NEAR(got[0].X, f.topLeft.X, 1e-2) << f.w << " x " << f.h;
+        EXPECT_NEAR(got[0].Y, f.topLeft.Y, 1e-2) << f.w << " x " << f.h;
+        EXPECT_NEAR(got[1].X, f.bottomRight.X, 1e-2) << f.w << " x " << f.h;
+        EXPECT_NEAR(got[1].Y, f.bottomRight.Y, 1e-2) << f.w << " x " << f.h;
+    }
 }
 
 TEST_F(PltTest, LinesTakeTheImportSettings)
@@ -313,6 +338,167 @@ TEST(PltText, LinesSplitAtEveryLineEnd)
               (QStringList{"IN;", "PU1 2;", "PD3 4;", "", "SP1;"}));
     EXPECT_EQ(PltTextLines(QByteArray("PU1 2;\n")), QStringList{"PU1 2;"});
     EXPECT_TRUE(PltTextLines(QByteArray()).isEmpty());
+
+    // Line ends where the reader's chunks (64 KB) meet, and lines longer than a chunk.
+    constexpr qsizetype Chunk = 64 * 1024;
+    const auto split = [](QByteArray text) {
+        // The rule in plain words: CR LF, then CR, become LF; the text splits at LF.
+        text.replace("\r\n", "\n").replace('\r', '\n');
+        QStringList out = QString::fromUtf8(text).split(u'\n');
+        if (text.endsWith('\n'))
+            out.removeLast();
+        return text.isEmpty() ? QStringList() : out;
+    };
+    const QByteArray filler(Chunk - 1, 'a');
+    const QByteArray cases[] = {
+        filler + "\r\nPU1 2;",          // CR ends one chunk, LF begins the next
+        filler + "\r\r\nPU1 2;\r",      // CR, then CR LF across the seam, and a last CR
+        filler + "a\n\n",               // LF first in the next chunk
+        QByteArray(3 * Chunk + 5, 'b') + "\nPD1 2;",
+        filler + "\xC3\xA9\r\n\xE2\x82",  // a character across the seam, a cut one at the end
+    };
+    for (const QByteArray &c : cases)
+        EXPECT_EQ(PltTextLines(c), split(c)) << c.right(12).toStdString();
+}
+
+// A device that counts the bytes read from it.
+class TCountingBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char *data, qint64 len) override
+    {
+        const qint64 n = QBuffer::readData(data, len);
+        taken += std::max<qint64>(n, 0);
+        return n;
+    }
+};
+
+TEST_F(PltTest, FileImportEqualsTheTextImportAndKeepsTheCommands)
+{
+    const QByteArray text = "IN;\r\nSP1;\r\npu0 0;\r\nPD100 0;\nPD100 50;\rPD0 50;\r\nPU50 0;\r\nPD50 50\r\nSP0;";
+    ImportPLT(PltTextLines(text), true, 1.5f, 0.1f, 0.15f);
+    std::vector<std::vector<TPointF>> expected;
+    for (const auto &l : Painting->lines)
+        expected.push_back(Points(*l));
+
+    QByteArray bytes = text;
+    TCountingBuffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    TooPainting target;
+    QStringList commands{QStringLiteral("old")};
+    ImportPLT(target, device, QStringLiteral("box.plt"), true, 1.5f, 0.1f, 0.15f, &commands);
+    ASSERT_EQ(target.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Points(*target.lines[i]), expected[i]) << "line " << i;
+    EXPECT_EQ(commands, (QStringList{"pu0 0;", "PD100 0;", "PD100 50;", "PD0 50;", "PU50 0;", "PD50 50"}));
+}
+
+TEST_F(PltTest, FileImportStopsReadingAtTheFirstFault)
+{
+    // 16 MB whose faults come early: reading stops there, not at the end.
+    struct Case {
+        const char *says;
+        QByteArray head;
+    } cases[] = {
+        {"line 3 (\"PU10,20;\")", "PU0 0;\nPD1 1;\nPU10,20;\n"},
+        {"more lines than a painting holds", QByteArray()},
+    };
+    for (int i = 0; i <= MaxPaintingLines; ++i)
+        cases[1].head += "PU" + QByteArray::number(i) + " 0;\n";
+    QByteArray rest;
+    while (rest.size() < 16 * 1024 * 1024 - 200000)
+        rest += "PD123456 654321;\n";
+    ImportPLT({"PU0 0;", "PD10 10;"}, true, 1.0f, 0.1f, 0.1f);
+    for (const Case &c : cases) {
+        QByteArray bytes = c.head + rest;
+        TCountingBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        QStringList commands{QStringLiteral("kept")};
+        try {
+            ImportPLT(*Painting, device, QStringLiteral("big.plt"), true, 1.0f, 0.1f, 0.1f, &commands);
+            ADD_FAILURE() << c.says << ": accepted";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.says))) << e.Message().toStdString();
+        }
+        EXPECT_LE(device.taken, c.head.size() + 64 * 1024) << c.says;
+        EXPECT_EQ(commands, QStringList{QStringLiteral("kept")});
+        ASSERT_EQ(Painting->lines.size(), 1u);
+        EXPECT_EQ(Painting->lines[0]->cpcount, 2);
+    }
+}
+
+TEST_F(PltTest, A16MBFileTakesAtMostThreeTimesItsSize)
+{
+    // One refused late (its 2001st line is far down the file), one accepted
+    // whole: a box, then 16 MB of commands the import skips.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qsizetype Size = 16 * 1024 * 1024 - 64;
+    QByteArray skipped;
+    while (skipped.size() < Size - 100000)
+        skipped += "SP1;\r\nLT;\r\nIN;\r\n";
+    QByteArray refused = skipped;
+    for (int i = 0; i <= MaxPaintingLines; ++i)
+        refused += "PU" + QByteArray::number(i) + " 0;\n";
+    const QByteArray accepted = "PU0 0;\nPD100 0;\nPD100 50;\n" + skipped;
+    struct Case {
+        const char *name;
+        const QByteArray *bytes;
+        bool ok;
+    } cases[] = {{"refused.plt", &refused, false}, {"accepted.plt", &accepted, true}};
+    for (const Case &c : cases) {
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(WriteTestFile(file, *c.bytes));
+        ASSERT_LE(c.bytes->size(), 16 * 1024 * 1024);
+        TooPainting target;
+        QStringList commands;
+        const qint64 before = StatusBytes("VmRSS");
+        const bool measured = before > 0 && ResetPeakMemory();
+        bool ok = true;
+        try {
+            ImportPltFile(target, file, true, 1.0f, 0.1f, 0.1f, &commands);
+        } catch (const Exception &) {
+            ok = false;
+        }
+        const qint64 peak = StatusBytes("VmHWM") - before;
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(commands.size(), c.ok ? 3 : 0) << c.name;
+#if !defined(__SANITIZE_ADDRESS__)
+        if (measured)
+            EXPECT_LE(peak, 3 * c.bytes->size()) << c.name;
+#endif
+    }
+}
+
+TEST_F(PltTest, FilesUpTo16MBAreRead)
+{
+    // A box, then lines the import skips, to exactly 16 MB.
+    const qsizetype bound = 16 * 1024 * 1024;
+    QByteArray bytes = "PU0 0;\nPD100 0;\nPD100 50;\n";
+    while (bytes.size() < bound - 1024)
+        bytes += "SP1;\n";
+    bytes += QByteArray(bound - bytes.size() - 1, 'x') + '\n';
+    ASSERT_EQ(bytes.size(), bound);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("big.plt"));
+    ASSERT_TRUE(WriteTestFile(file, bytes));
+    TooPainting target;
+    ImportPltFile(target, file, true, 1.0f, 0.1f, 0.1f);
+    ASSERT_EQ(target.lines.size(), 1u);
+    EXPECT_EQ(target.lines[0]->cpcount, 3);
+
+    ASSERT_TRUE(WriteTestFile(file, bytes + 'x'));
+    try {
+        ImportPltFile(target, file, true, 1.0f, 0.1f, 0.1f);
+        ADD_FAILURE() << "a file one byte over 16 MB was read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("larger than 16 MB"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(target.lines.size(), 1u);
 }
 
 // ---- Tiles along a line ----
@@ -393,6 +579,43 @@ TEST(LineTiles, StepsAndCapacity)
     one->Tilecount = 3;
     one->LineToTiles();
     EXPECT_EQ(one->Tilecount, 0);
+}
+
+TEST(LineTiles, WalkEndsAndStandstills)
+{
+    // Width 5: tiles 15 x 10, step 20. Vertex 0 of a tile laid to the right
+    // lies at (-7.5, -5) from its centre, of one laid downwards at (5, -7.5).
+    struct Case {
+        const char *name;
+        std::vector<TPointF> head;  // the first samples; the rest repeat the last of them
+        int32_t tiles;
+        TPointF last;
+        TVertex corner;  // of the last tile
+    };
+    std::vector<TPointF> late(999, TPointF(0, 0));
+    late[998] = TPointF(21, 0);    // the distance passes the step at the last sample walked
+    late.push_back(TPointF(60, 0));  // and the final sample, never walked, would pass it again
+    std::vector<TPointF> down;
+    for (int i = 0; i <= 21; ++i)
+        down.push_back(TPointF(0, float(i)));  // then standing still at (0, 21)
+    const Case cases[] = {
+        {"the step reached at the last walked sample", late, 2, {21, 0}, {-7.5f, -5.0f}},
+        {"no step after the tile: the previous direction", down, 2, {0, 21}, {5.0f, -7.5f}},
+    };
+    auto S = std::make_unique<Tcp1k>();
+    for (const Case &c : cases) {
+        for (int i = 0; i < 1000; ++i)
+            S->p[i].Pos = c.head[std::min<size_t>(size_t(i), c.head.size() - 1)];
+        Tooline l;
+        l.data.BaseWidth = 5.0f;
+        l.TCPtotiles(*S);
+        ASSERT_EQ(l.Tilecount, c.tiles) << c.name;
+        const TooTile &t = l.Tiles[c.tiles - 1];
+        EXPECT_EQ(t.Center.X, c.last.X) << c.name;
+        EXPECT_EQ(t.Center.Y, c.last.Y) << c.name;
+        EXPECT_NEAR(t.points[0].X - t.Center.X, c.corner.X, 1e-3) << c.name;
+        EXPECT_NEAR(t.points[0].Y - t.Center.Y, c.corner.Y, 1e-3) << c.name;
+    }
 }
 
 TEST(LineTiles, ThousandSamplesRestAtTheCurveEnd)

@@ -249,10 +249,10 @@ TEST_F(TileLibs, FaultyLibrariesAreRefusedAndChangeNothing)
              MakeFolder(QFileInfo(f).fileName(), *MakeTileLib("bad", 1, 1));
              WriteFile(PathJoin(f, QStringLiteral("srcmap.bmp")), "not a picture");
          }},
-        {"no picker picture",
+        {"picker picture that is no picture",
          [&](const QString &f) {
              MakeFolder(QFileInfo(f).fileName(), *MakeTileLib("bad", 1, 1));
-             QFile::remove(PathJoin(f, QStringLiteral("pickermap3248.bmp")));
+             WriteFile(PathJoin(f, QStringLiteral("pickermap3248.bmp")), "not a picture");
          }},
     };
     int n = 0;
@@ -272,6 +272,55 @@ TEST_F(TileLibs, FaultyLibrariesAreRefusedAndChangeNothing)
         EXPECT_EQ(PickerMapBmp, picker) << k.what;
     }
     EXPECT_THROW(ReadTileLibCfg(TileLibFileName(folder(QStringLiteral("missing")))), Exception);
+}
+
+TEST_F(TileLibs, AFullLibraryLoads)
+{
+    MakeFolder(QStringLiteral("full"), *MakeTileLib("full", 10, 10, TileLibCapacity));
+    LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder(QStringLiteral("full"))));
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+    // The same bytes through the reader of library images.
+    auto lib = MakeTileLib("full", 10, 10, TileLibCapacity);
+    std::memset(static_cast<void *>(&TileLib), 0, sizeof TileLib);
+    TileLibFromBytes(TileLib, TileLibBytes(*lib));
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+    for (const QByteArray &bad : {TileLibBytes(*lib).chopped(1), [&] {
+             lib->TileCount = -1;
+             return TileLibBytes(*lib);
+         }()})
+        EXPECT_THROW(TileLibFromBytes(TileLib, bad), Exception);
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+}
+
+TEST_F(TileLibs, LibraryWithoutPickerPictureLoadsWithAnEmptyPreview)
+{
+    MakeFolder(QStringLiteral("a"), *MakeTileLib("one", 10, 10));
+    QString note = QStringLiteral("stale");
+    LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder(QStringLiteral("a"))), &note);
+    EXPECT_TRUE(note.isEmpty());
+    ASSERT_FALSE(PickerMapBmp.isNull());
+
+    // No picker picture at any scale: the library, its tiles and srcmap load;
+    // the previous library's preview is not kept for this one.
+    MakeFolder(QStringLiteral("b"), *MakeTileLib("two", 12, 12));
+    ASSERT_TRUE(QFile::remove(PathJoin(folder(QStringLiteral("b")), QStringLiteral("pickermap3248.bmp"))));
+    ASSERT_TRUE(FilledPicture(30, 10, 0xFF0000FFu).save(PathJoin(folder(QStringLiteral("b")), QStringLiteral("srcmap.bmp"))));
+    LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder(QStringLiteral("b"))), &note);
+    EXPECT_EQ(TileLib.Cfg.Name.toQString(), QStringLiteral("two"));
+    EXPECT_EQ(SrcMapBmp.size(), QSize(30, 10));
+    EXPECT_TRUE(PickerMapBmp.isNull());
+    EXPECT_TRUE(note.contains(folder(QStringLiteral("b")))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("pickermap3248.bmp"))) << note.toStdString();
+
+    // Listed, and selectable by index too.
+    TStringListSink list;
+    ScanTileLibs(list, LibCfgList);
+    ASSERT_EQ(LibCfgCount, 2);
+    LoadTileLibByIndex(0);
+    EXPECT_FALSE(PickerMapBmp.isNull());
+    LoadTileLibByIndex(1);
+    EXPECT_EQ(TileLib.Cfg.Name.toQString(), QStringLiteral("two"));
+    EXPECT_TRUE(PickerMapBmp.isNull());
 }
 
 TEST_F(TileLibs, LoadByIndexOnlyWhileTheFileExists)

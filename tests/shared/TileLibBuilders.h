@@ -3,6 +3,7 @@
 
 #include "MosaicTileLib2026.h"
 #include "OOBasic2026.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 // A library of Count enabled tiles; tile i's sample is the i-th 10 x 10 square
 // of a srcmap strip, its colour (10 i, 20, 30).
@@ -36,12 +38,28 @@ inline QByteArray TileLibBytes(const TTilelib2022 &Lib)
     return QByteArray(reinterpret_cast<const char *>(&Lib), sizeof Lib);
 }
 
-inline bool WriteTestFile(const QString &Path, const QByteArray &Bytes)
+// TileLib and SrcMapBmp: 1001 enabled tiles of random colours, each sample a
+// 100 x 100 square of a pattern, 32 to a row of the srcmap.
+inline void FillPatternLibrary(uint32_t Seed = 5)
 {
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+    std::mt19937 rng(Seed);
+    std::memset(static_cast<void *>(&TileLib), 0, sizeof TileLib);
+    TileLib.TileCount = TileLibCapacity;
+    constexpr int Cols = 32;
+    SrcMapBmp = QImage(Cols * 100, ((TileLibCapacity + Cols - 1) / Cols) * 100, QImage::Format_ARGB32);
+    for (int y = 0; y < SrcMapBmp.height(); ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(SrcMapBmp.scanLine(y));
+        for (int x = 0; x < SrcMapBmp.width(); ++x)
+            row[x] = 0xFF000000u | (uint32_t(x * 7 + y) & 0xFFu) << 16 | (uint32_t(x ^ y) & 0xFFu) << 8 | uint32_t(y & 0xFF);
+    }
+    for (int i = 0; i < TileLibCapacity; ++i) {
+        TTile2022 &t = TileLib.Tiles[i];
+        t.ItemEnable = 1;
+        t.RGB = TRGBAgs{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255, 0};
+        t.Sample.PicSrcRect = TRect{(i % Cols) * 100, (i / Cols) * 100, (i % Cols) * 100 + 100, (i / Cols) * 100 + 100};
+    }
 }
+
 
 inline QImage FilledPicture(int W, int H, QRgb Colour)
 {

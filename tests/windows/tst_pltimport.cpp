@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -111,8 +112,10 @@ private slots:
         TestDialogs().FileAnswers << file;
         Floadplt->Button_importPlt->click();
         QCOMPARE(TestDialogs().Messages, QStringList());
-        QCOMPARE(PltLines.size(), 10);
-        QCOMPARE(PltLines[2], QStringLiteral("PU0 0;"));
+        // The command lines that were imported; "IN;" and "SP1;" are not kept.
+        QCOMPARE(PltLines.size(), 7);
+        QCOMPARE(PltLines[0], QStringLiteral("PU0 0;"));
+        QCOMPARE(PltLines[6], QStringLiteral("PD50 50;"));
         QCOMPARE(Painting->lines.size(), size_t(2));
         QCOMPARE(Painting->lines[0]->cpcount, 5);
         QCOMPARE(Painting->lines[1]->cpcount, 2);
@@ -132,6 +135,36 @@ private slots:
         SaveScreenshot(Form1, "plt-import.png");
         Form1->track_mainscale->SetValue(1.0);
         Floadplt->CheckBox_Spline->setChecked(false);
+    }
+
+    void importTakesTheBoxesAsShown()
+    {
+        const QString file = writePlot("settings.plt", Box);
+        Floadplt->show();
+        Floadplt->SpinBox_defaultHead->setValue(0.2);
+        Floadplt->SpinBox_DefaultTail->setValue(0.35);
+        // A width typed below the box's smallest and not confirmed: the box
+        // holds it as typed, and the import takes the smallest.
+        QDoubleSpinBox *width = Floadplt->SpinBox_defaultWidth;
+        width->setValue(1.5);
+        auto *edit = width->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        width->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "0.05");
+        TestDialogs().FileAnswers << file;
+        Floadplt->Button_importPlt->click();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        QCOMPARE(Painting->lines.size(), size_t(2));
+        for (const auto &l : Painting->lines) {
+            QCOMPARE(l->data.BaseWidth, 0.1f);
+            QCOMPARE(l->data.HeadPct, 0.2f);
+            QCOMPARE(l->data.TailPct, 0.35f);
+        }
+        QCOMPARE(width->value(), 0.1);
+        width->setValue(1.5);
+        Floadplt->SpinBox_defaultHead->setValue(0.1);
+        Floadplt->SpinBox_DefaultTail->setValue(0.15);
     }
 
     void aFileWithoutPenCommandsDrawsOnlyTheFrame()
@@ -155,6 +188,7 @@ private slots:
         Floadplt->Button_importPlt->click();
         QCOMPARE(Painting->lines.size(), size_t(2));
         const QImage before = vectorLayer().copy();
+        const QStringList lines = PltLines;
 
         struct Case {
             QString file;
@@ -173,6 +207,7 @@ private slots:
             QVERIFY2(TestDialogs().Messages[0].contains(c.says), qPrintable(TestDialogs().Messages[0]));
             QCOMPARE(Painting->lines.size(), size_t(2));
             QCOMPARE(Painting->lines[0]->cpcount, 5);
+            QCOMPARE(PltLines, lines);
             QVERIFY(vectorLayer() == before);
             QVERIFY(Floadplt->isVisible());
         }

@@ -136,6 +136,10 @@ private slots:
         QCOMPARE(mid.CellColor_org.A, uint8_t(255));
         QCOMPARE(layer.pixel(1010, 1010), 0xFFFFFFFFu);  // sampling redraws nothing
 
+        // First without dithering, then with it: every press starts from the sampled colours.
+        FormTMRender->CheckBox_dither->setChecked(false);
+        FormTMRender->Button1->click();
+        const QImage plain = layer.copy();
         FormTMRender->CheckBox_dither->setChecked(true);
         FormTMRender->NumberBox_drange->setValue(30.0);
         FormTMRender->Button1->click();
@@ -156,8 +160,15 @@ private slots:
 
         // The same settings give the same mosaic: every render starts from the sampled colours.
         const QImage first = layer.copy();
+        QVERIFY2(first != plain, "dithering shows on a later press");
         FormTMRender->Button1->click();
         QCOMPARE(layer, first);
+        // The layer shows the tiles' pictures, not the cells' flat colours.
+        QImage tiles(layer.size(), QImage::Format_ARGB32), flat(layer.size(), QImage::Format_ARGB32);
+        DrawTileMosaic(tiles, TPointF(0, 0), 10, 1.0f);
+        DrawTileMosaic(flat, TPointF(0, 0), 0, 1.0f);
+        QVERIFY(layer == tiles);
+        QVERIFY(layer != flat);
 
     }
 
@@ -238,6 +249,38 @@ private slots:
                  selected < 0 ? TileLib.Cfg.Rootpath.toQString() : PathJoin(dir.path(), QStringLiteral("lib%1/").arg(selected)));
         if (selected < 0)
             QCOMPARE(TileLib.Cfg.Name.toQString(), QStringLiteral("before"));
+    }
+
+    void libraryWithoutPickerPictureIsSelectedWithANote()
+    {
+        QTemporaryDir dir;
+        const QString bare = PathJoin(dir.path(), QStringLiteral("b"));
+        QVERIFY(WriteTileLibFolder(PathJoin(dir.path(), QStringLiteral("a")), *MakeTileLib("shown", 10, 10)));
+        QVERIFY(WriteTileLibFolder(bare, *MakeTileLib("bare", 12, 12)));
+        QVERIFY(QFile::remove(PathJoin(bare, QStringLiteral("pickermap3248.bmp"))));
+        const QString savedLibs = TileLibFolder;
+        TileLibFolder = dir.path();
+        FormTMRender->FillTileLibList();
+        TileLibFolder = savedLibs;
+        TestDialogs().Messages.clear();
+
+        FormTMRender->ListBox_tilelib->setCurrentRow(0);
+        FormTMRender->ListBox_tilelibClick();
+        QVERIFY(!FormTMRender->Img_imglibpreview->pixmap().isNull());
+
+        FormTMRender->ListBox_tilelib->setCurrentRow(1);
+        FormTMRender->ListBox_tilelibClick();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        QCOMPARE(TileLib.Cfg.Name.toQString(), QStringLiteral("bare"));
+        QCOMPARE(FormTMRender->Memo1->toPlainText().split(u'\n').first(), QStringLiteral("-= bare =-"));
+        QVERIFY(FormTMRender->Img_imglibpreview->pixmap().isNull());
+        QVERIFY(FormTMRender->Img_imglibpreview->text().contains(QStringLiteral("picker picture")));
+
+        // A library with a preview shows it again.
+        FormTMRender->ListBox_tilelib->setCurrentRow(0);
+        FormTMRender->ListBox_tilelibClick();
+        QCOMPARE(FormTMRender->Img_imglibpreview->pixmap().size(), QSize(32, 48));
+        QVERIFY(FormTMRender->Img_imglibpreview->text().isEmpty());
     }
 
     void clickOnARemovedLibraryDescribesIt()
