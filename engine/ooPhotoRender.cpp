@@ -4,6 +4,7 @@
 #include "PlatformException.h"
 #include "Threads.h"
 #include "ooImageFunc2026.h"
+#include "UserLocale.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -65,12 +66,7 @@ QTransform Rotation(float Angle)
 
 float TurnAngle(int k, double sign) { return float(k * sign * std::numbers::pi / 3); }
 
-QString Fixed2(double v)
-{
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc.toString(v, 'f', 2);
-}
+QString Fixed2(double v) { return UserFixed(v, 2); }
 
 }  // namespace
 

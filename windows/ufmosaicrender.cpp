@@ -1,6 +1,7 @@
 #include "ufmosaicrender.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "MemoSink.h"
@@ -207,6 +208,7 @@ void TFormMosaicRender::ButtonPrepareBrickClick()
                                   .arg(Regions.CT - 1));
         return;
     }
+    const TBusyCursor busy;
     PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
     RenderBrick();
     ShowRenderedMosaic();
@@ -220,6 +222,7 @@ void TFormMosaicRender::Button2Click()
     const int last = NumberBox_idend->value();
     {
         TLongPhotoCommand running;
+        const TBusyCursor busy;
         // Batches of the regions ahead are made on several threads; one whose
         // outline changed while events ran is made again in its turn.
         TRegionsAhead ahead(Regions, BmpSrcReady, PatternMarchConfig.MosaicRegionPatsizeL1, ImageLib,
@@ -278,11 +281,14 @@ void TFormMosaicRender::Button_savephotolibClick()
         const int n = std::min(ListBox_imglib->count(), int(ImageLibCapacity));
         ProgressBar_savephotolib->setMaximum(n);
         ProgressBar_savephotolib->setValue(0);
+        const TBusyCursor busy;
         built = BuildPhotoLibraryFrom(ListBox_imglib, [this](int done, int, const tSSData *) {
             // The last photo done: n - 1 when all are.
             ProgressBar_savephotolib->setValue(std::max(done - 1, 0));
         });
     }
-    if (built)
+    if (built) {
+        ProgressBar_savephotolib->setValue(ProgressBar_savephotolib->maximum());  // a finished build shows full
         SavePhotoLibraryOf(this, ListBox_imglib);
+    }
 }

@@ -195,6 +195,19 @@ TEST(CellPlan, AssignCellRegionsBindsByCentre)
     Regions.CT = 1;
     AssignCellRegions();
     EXPECT_EQ(RegionIds(), (std::vector<int32_t>{0, -1}));
+
+    // A smaller region inside the first, drawn after it, takes the centre.
+    TGiantPoly &inner = Regions.GP[1];
+    inner = g;
+    inner.P[0] = TPointF(110, 110);
+    inner.P[1] = TPointF(150, 110);
+    inner.P[2] = TPointF(150, 150);
+    inner.P[3] = TPointF(110, 150);
+    inner.bound = TRectF(110, 110, 150, 150);
+    inner.boundex = inner.bound.Grown(20);
+    Regions.CT = 2;
+    AssignCellRegions();
+    EXPECT_EQ(RegionIds(), (std::vector<int32_t>{1, -1}));
     Regions.CT = 0;
 }
 

@@ -283,6 +283,11 @@ TEST_F(PltTest, LongPenDownRunsContinueInNewLines)
     EXPECT_EQ(Painting->lines[1]->cpcount, 52);
     EXPECT_EQ(Painting->lines[1]->data.CP[0].Pos.X, Painting->lines[0]->data.CP[99].Pos.X);
     EXPECT_EQ(Painting->lines[1]->data.CP[0].Pos.Y, Painting->lines[0]->data.CP[99].Pos.Y);
+    // The slots past the last control point hold zeros.
+    for (int k = 52; k < int(std::size(Painting->lines[1]->data.CP)); ++k) {
+        const TCtrlPoint &c = Painting->lines[1]->data.CP[k];
+        EXPECT_TRUE(c.Pos.X == 0 && c.Pos.Y == 0 && c.WD == 0 && c.Dir == 0 && c.Speed == 0 && c.PointType == 0) << k;
+    }
 
     // However long the run, no line passes its point capacity.
     QStringList longRun;
@@ -322,6 +327,16 @@ TEST_F(PltTest, MalformedFilesLeaveThePaintingAsItWas)
         ASSERT_EQ(Painting->lines.size(), 1u);
         EXPECT_EQ(Painting->lines[0]->cpcount, 2);
         EXPECT_EQ(Painting->dftWD, 4.0f);
+    }
+
+    // A long bad value is shown cut to 60 characters, and so is its line.
+    const QString sevens(70, u'7');
+    try {
+        ImportPLT({QStringLiteral("PU") + sevens + QStringLiteral(" 1;")}, true, 2.0f, 0.3f, 0.3f);
+        ADD_FAILURE() << "a 70-digit value was accepted";
+    } catch (const Exception &x) {
+        EXPECT_EQ(x.Message(), QStringLiteral("Plot file line 1 (\"PU") + sevens.left(58) + QStringLiteral("...\"): '")
+                                   + sevens.left(60) + QStringLiteral("...' is not a valid integer value."));
     }
 
     // More lines than a painting holds.

@@ -260,6 +260,13 @@ TEST_F(PatternMatching, MeanColourDifference)
         const TRGBdiff d = MeanRGBDiff(pattern, image, m);
         EXPECT_EQ((std::array{d.rd, d.gd, d.bd}), (std::array{c.expectR, 0, 0}));
     }
+    // A pattern whose box does not fit the image has no placement, so no difference.
+    const tSSData big = BitmapToSSData(Filled(60, 60, 0xFFC8C8C8u));
+    const tSSData small = BitmapToSSData(Filled(40, 40, 0xFF646464u));
+    const TPatMatchResult none = MatchPattern(big, small);
+    ASSERT_EQ(none.Pxcount, 0);
+    const TRGBdiff d = MeanRGBDiff(big, small, none);
+    EXPECT_EQ((std::array{d.rd, d.gd, d.bd}), (std::array{0, 0, 0}));
 }
 
 TEST_F(PatternMatching, LibrarySearchEqualsThePlainLoop)

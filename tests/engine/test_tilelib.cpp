@@ -138,6 +138,14 @@ TEST_F(TileLibs, DescriptionLines)
     EXPECT_EQ(memo.lines[18],
               QStringLiteral("Last Update: ") + QLocale::system().toString(QDate(2023, 3, 15), QLocale::ShortFormat));
 
+    // No digit grouping: the size's two numbers stay two.
+    cfg.Widthf = 1500.0f;
+    cfg.Heightf = 12000.0f;
+    cfg.Cost1 = 1234.5f;
+    TileLibInfoText(cfg, memo);
+    EXPECT_EQ(memo.lines[4], QStringLiteral("Size: 1500.00,12000.00mm"));
+    EXPECT_EQ(memo.lines[11], QStringLiteral("Cost of 1000 (Raw): 1234.50 $"));
+
     struct Case {
         int32_t shape, unit;
         const char *shapeLine, *sizeEnd;

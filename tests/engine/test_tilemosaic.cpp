@@ -201,11 +201,14 @@ TEST_F(TileMosaic, CellsOnePixelAcrossStillShowTheirTile)
     SetLibrary({Rgb(250, 10, 10)});
     for (const Case &k : cases) {
         SetPlan({PolyCell(k.corners, 0xFF00FF00u, 0)});
-        QImage bmp = Blank(30, 30, 0u);
+        QImage bmp = Blank(30, 30, 0u), perCell = Blank(30, 30, 0u);
         DrawTileMosaic(bmp, TPointF(), 10, 1.0f);
-        const QRgb px = bmp.pixel(k.pixel);
-        EXPECT_GT(qRed(px), 40) << k.what;
-        EXPECT_LT(qGreen(px), 20) << k.what << ": the tile, not the cell's colour";
+        DrawTileMosaicPerCell(perCell, TPointF(), 10, 1.0f);
+        for (const QImage &drawn : {bmp, perCell}) {
+            const QRgb px = drawn.pixel(k.pixel);
+            EXPECT_GT(qRed(px), 40) << k.what;
+            EXPECT_LT(qGreen(px), 20) << k.what << ": the tile, not the cell's colour";
+        }
     }
 }
 
