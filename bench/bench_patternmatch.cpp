@@ -4,6 +4,7 @@
 // against the plain loop's first.
 #include "GuiBenchmarkMain.h"
 #include "PhotoLikePictures.h"
+#include "RatioReporter.h"
 
 #include "ooImageFunc2026.h"
 #include "ooPatternMatching2026.h"
@@ -12,9 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <thread>
 
 namespace {
@@ -94,34 +93,13 @@ void BM_SearchRegion_Sse2(benchmark::State &state) { SearchFast(state, TMatchKer
 BENCHMARK(BM_SearchRegion_Avx2)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SearchRegion_Sse2)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// Prints the runs as usual and keeps the medians (or single runs) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> realTime;
-    std::map<std::string, double> cpuTime;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred && (r.aggregate_name.empty() || r.aggregate_name == "median")) {
-                realTime[r.run_name.str()] = r.GetAdjustedRealTime();
-                cpuTime[r.run_name.str()] = r.GetAdjustedCPUTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     RatioReporter reporter;
     return RunGuiBenchmarks(argc, argv, &reporter, [&reporter] {
-        const auto plain = reporter.realTime.find("BM_SearchRegion_PlainLoop/iterations:1/real_time");
-        if (plain != reporter.realTime.end())
-            for (const auto &[name, t] : reporter.realTime)
-                if (name != plain->first && t > 0 && reporter.cpuTime[name] > 0)
-                    std::printf("plain loop / %s: %.1fx in real time, %.1fx in CPU time of all threads\n",
-                                name.c_str(), plain->second / t, reporter.cpuTime[plain->first] / reporter.cpuTime[name]);
+        reporter.PrintRatios("BM_SearchRegion_PlainLoop/iterations:1/real_time", "BM_SearchRegion_");
         const TPhotoMatch &r = TheScene().reference;
         std::printf("winner: item %d, rotation %d, DiffAvg %d (all fast forms checked equal first)\n", r.Item,
                     r.Rotation, r.Match.DiffAvg);

@@ -1,8 +1,10 @@
 #include "MosaicTileLib2026.h"
 
+#include "ByteIO.h"
 #include "FileBytes.h"
 #include "OOBasic2026.h"
 #include "PlatformException.h"
+#include "UserLocale.h"
 
 #include <QDate>
 #include <QDir>
@@ -61,7 +63,7 @@ QString LibraryFault(qint64 Size, const QByteArray &Head)
     return QString();
 }
 
-QString Fixed2(float v) { return QLocale::system().toString(double(v), 'f', 2); }
+QString Fixed2(float v) { return UserFixed(double(v), 2); }
 
 // Loads a picture into scratch; a file that exists but cannot be read stops the load.
 QImage ReadPicture(const QString &FileName)
@@ -155,7 +157,8 @@ void TileLibFromBytes(TTilelib2022 &Lib, const QByteArray &Bytes)
     const QString fault = LibraryFault(Bytes.size(), Bytes);
     if (!fault.isEmpty())
         RefuseLib(fault);
-    std::memcpy(&Lib, Bytes.constData(), sizeof(TTilelib2022));
+    // Copied through the bounded reader: the record comes from the bytes the file held.
+    TByteReader(Bytes).read(&Lib, qsizetype(sizeof(TTilelib2022)));
 }
 
 void LoadTileLib(TTilelib2022 &Lib, QImage *SrcMap, QImage *FastMap, QImage *Picker, const QString &FileName,

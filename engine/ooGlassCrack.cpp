@@ -6,6 +6,7 @@
 #include "OODrawing.h"
 #include "Random.h"
 #include "ooDataBridge.h"
+#include "UserLocale.h"
 
 #include <QLocale>
 
@@ -255,8 +256,7 @@ TpointSearchResult FindCrackPathEndNear(float X, float Y)
 void ListCrackPathsNear(TPointF P, TLineSink &Memo, float Distance)
 {
     // The user's decimal mark, but no digit grouping, as the plain format has none.
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale loc = UserLocale();
     const auto num = [&loc](float v) { return loc.toString(double(v), 'f', 8); };
 
     const int32_t n = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);

@@ -493,8 +493,9 @@ TRGBdiff MeanRGBDiff(const tSSData &Pattern, const tSSData &Image, const TPatMat
 {
     TRGBdiff d;
     int w = 0, h = 0;
-    if (!PatternBox(Pattern, w, h))
-        return d;
+    if (Match.Pxcount < 1 || !PatternBox(Pattern, w, h))
+        return d;  // no placement: nothing was compared
+    const int iw = std::clamp(Image.wd, 0, PatSide), ih = std::clamp(Image.Ht, 0, PatSide);
     int32_t pr = 0, pg = 0, pb = 0, ir = 0, ig = 0, ib = 0, count = 0;
     for (int x = Pattern.l; x <= Pattern.r; ++x)
         for (int y = Pattern.t; y <= Pattern.b; ++y) {
@@ -503,7 +504,7 @@ TRGBdiff MeanRGBDiff(const tSSData &Pattern, const tSSData &Image, const TPatMat
                 continue;
             const int qx = x - Pattern.l + Match.MarchRect.Left;
             const int qy = y - Pattern.t + Match.MarchRect.Top;
-            if (qx < 0 || qy < 0 || qx >= PatSide || qy >= PatSide)
+            if (qx < 0 || qy < 0 || qx >= iw || qy >= ih)
                 continue;  // not a placement that the matcher gives
             const int32_t q = MatIndex(qx, qy);
             pr += Pattern.RMat[p];

@@ -645,13 +645,40 @@ bool PointInGiantPoly(TPointF P, const TGiantPoly &Poly)
     return inside;
 }
 
+// The area the outline encloses (shoelace, any winding).
+static double GiantPolyArea(const TGiantPoly &Poly)
+{
+    const int32_t n = std::clamp(Poly.ct, 0, MaxGiantPolyPoints);
+    double a = 0;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++)
+        a += double(Poly.P[j].X) * Poly.P[i].Y - double(Poly.P[i].X) * Poly.P[j].Y;
+    return std::abs(a) / 2;
+}
+
+// A closed shape inside a bigger region is a region of its own, and the
+// bigger one's outline encloses it too: the smallest region around the point
+// is the one the user means. Equal areas keep the lowest index.
 int32_t FindRegionAt(TPointF P)
 {
     const int32_t n = std::clamp(Regions.CT, 0, MaxRegions);
-    for (int32_t i = 0; i < n; ++i)
-        if (Regions.GP[i].boundex.Contains(P) && PointInGiantPoly(P, Regions.GP[i]))
-            return i;
-    return -1;
+    int32_t best = -1;
+    double bestArea = -1;  // measured only once a second region holds the point
+    for (int32_t i = 0; i < n; ++i) {
+        if (!Regions.GP[i].boundex.Contains(P) || !PointInGiantPoly(P, Regions.GP[i]))
+            continue;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        if (bestArea < 0)
+            bestArea = GiantPolyArea(Regions.GP[best]);
+        const double a = GiantPolyArea(Regions.GP[i]);
+        if (a < bestArea) {
+            best = i;
+            bestArea = a;
+        }
+    }
+    return best;
 }
 
 void SelectRegion(int32_t Index)

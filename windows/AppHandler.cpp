@@ -8,8 +8,9 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // No display name: the platform would append it to every window's caption.
+    // Message boxes still take the program's name as their title.
     setApplicationName(QStringLiteral("Quorvani 2026"));
-    setApplicationDisplayName(QStringLiteral("Quorvani 2026"));
 }
 
 namespace {
@@ -53,13 +54,30 @@ void ShowException(std::exception_ptr e)
     Dialogs().ShowWarning(text);
 }
 
+namespace {
+std::function<void()> afterCommand;
+int commandDepth = 0;
+}  // namespace
+
+void SetAfterCommand(std::function<void()> after) { afterCommand = std::move(after); }
+
 bool RunGuarded(const std::function<void()> &command)
 {
+    bool done = false;
+    ++commandDepth;
     try {
         command();
-        return true;
+        done = true;
     } catch (...) {
         ShowException(std::current_exception());
     }
-    return false;
+    --commandDepth;
+    if (commandDepth == 0 && afterCommand) {
+        try {
+            afterCommand();
+        } catch (...) {
+            ShowException(std::current_exception());
+        }
+    }
+    return done;
 }

@@ -21,6 +21,9 @@ QString ExceptionMessage(std::exception_ptr e);
 void ShowException(std::exception_ptr e);
 // Runs one command; a failure stops it, is shown, and returns false.
 bool RunGuarded(const std::function<void()> &command);
+// Runs after every command that RunGuarded ran (not after commands nested in
+// one): what the windows show of the document follows each command at once.
+void SetAfterCommand(std::function<void()> after);
 
 // Connects Signal of Sender to Handler through RunGuarded: the one way a window
 // connects a command, so that a failing command stops inside its own slot and

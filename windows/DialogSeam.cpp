@@ -1,5 +1,7 @@
 #include "DialogSeam.h"
 
+#include "BusyCursor.h"
+
 #include "OOBasic2026.h"
 
 #include <QApplication>
@@ -35,11 +37,13 @@ QString StartFolder(const QString &folder)
 
 void TPlatformDialogs::ShowMessage(const QString &text)
 {
+    const TCursorPause normal;  // the user answers with the normal cursor
     QMessageBox::information(activeParent(nullptr), QApplication::applicationDisplayName(), text);
 }
 
 void TPlatformDialogs::ShowWarning(const QString &text)
 {
+    const TCursorPause normal;  // the user answers with the normal cursor
     QMessageBox::warning(activeParent(nullptr), QApplication::applicationDisplayName(), text);
 }
 
@@ -53,6 +57,7 @@ void TPlatformDialogs::Confirm(const QString &text, std::function<void(bool yes)
 
 TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text)
 {
+    const TCursorPause normal;  // the user answers with the normal cursor
     const auto answer = QMessageBox::question(activeParent(nullptr), QApplication::applicationDisplayName(), text,
                                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                               QMessageBox::Save);
@@ -66,18 +71,21 @@ TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text)
 QString TPlatformDialogs::OpenFile(QWidget *parent, const QString &title, const QString &folder,
                                    const QString &filter)
 {
+    const TCursorPause normal;  // the user answers with the normal cursor
     return QFileDialog::getOpenFileName(activeParent(parent), title, StartFolder(folder), filter);
 }
 
 QStringList TPlatformDialogs::OpenFiles(QWidget *parent, const QString &title, const QString &folder,
                                         const QString &filter)
 {
+    const TCursorPause normal;  // the user answers with the normal cursor
     return QFileDialog::getOpenFileNames(activeParent(parent), title, StartFolder(folder), filter);
 }
 
 QString TPlatformDialogs::SaveFile(QWidget *parent, const QString &title, const QString &folder,
                                    const QString &filter, const QString &defaultSuffix)
 {
+    const TCursorPause normal;  // the user answers with the normal cursor
     QFileDialog dlg(activeParent(parent), title, StartFolder(folder), filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
@@ -90,5 +98,6 @@ QString TPlatformDialogs::SaveFile(QWidget *parent, const QString &title, const 
 
 QString TPlatformDialogs::ChooseFolder(QWidget *parent, const QString &title, const QString &folder)
 {
+    const TCursorPause normal;  // the user answers with the normal cursor
     return QFileDialog::getExistingDirectory(activeParent(parent), title, StartFolder(folder));
 }

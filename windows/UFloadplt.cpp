@@ -1,6 +1,7 @@
 #include "UFloadplt.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "Controls.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
@@ -83,6 +84,7 @@ void TFloadplt::Button_importPltClick()
         Dialogs().OpenFile(this, QStringLiteral("Load PLT"), QString(), QString::fromLatin1(PltFileFilter));
     if (file.isEmpty())
         return;
+    const TBusyCursor busy;
     if (!Painting)
         throw Exception(QStringLiteral("There is no painting to import into."));
     // Read line by line; a file that cannot be read or is refused stops here,

@@ -1,6 +1,7 @@
 #include "UFregionPreview.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "Controls.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
@@ -33,5 +34,6 @@ void TFormRegionPreview::ButtonSavepicClick()
     const QString name = Dialogs().SaveFile(this, QString(), QString(), QString(), QString());
     if (name.isEmpty())
         return;
+    const TBusyCursor busy;
     SavePictureByExtension(Image_regionpv->Bitmap, WithPictureSuffix(name));
 }

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -439,6 +440,10 @@ void TForm1::FormCreate()
     WorkScale = 2.0f;
     WorkScaleInv = 0.5f;
     ClearCells();
+    SetAfterCommand([form = QPointer<TForm1>(this)] {
+        if (form)
+            form->ShowCounts();
+    });
 }
 
 void TForm1::FormShow()

@@ -135,6 +135,11 @@ public:
     QLabel *Label_SBXY = nullptr;
     QLabel *Label_SelectedRegion = nullptr;
     QLabel *Label_countinfo = nullptr;
+    // What the status line says when "Tile Planner" finds no region selected.
+    static inline const QString PickRegionFirstText =
+        QStringLiteral("Pick a region first: choose \"Region\" and click inside one, then \"Tile Planner\".");
+    // The line, region and cell counts in Label_countinfo; runs after every command.
+    void ShowCounts();
 
     // Frame (Unit1.cpp).
     void FormCreate();

@@ -3,12 +3,14 @@
 #include "Unit1.h"
 
 #include "BandPainter.h"
+#include "BusyCursor.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "MemoSink.h"
 #include "PictureFile.h"
 #include "UFregionPreview.h"
 #include "ufOption.h"
+#include "UserLocale.h"
 
 #include "OODrawing.h"
 #include "Random.h"
@@ -124,6 +126,7 @@ void TForm1::Button_dellineClick()
 
 void TForm1::Button1Click()
 {
+    const TBusyCursor busy;
     BuildSimplePaths(SimplePaths);
     {
         const TSimplePathEnds ends(SimplePaths);
@@ -157,6 +160,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button_regionbuildClick()
 {
+    const TBusyCursor busy;
     BuildRegions();
     ShowRegionPreview();
 }
@@ -167,6 +171,7 @@ void TForm1::Button_SaveRegionClick()
         Dialogs().SaveFile(this, QStringLiteral("Save Vector Drawing"), QString(), VectorFilter, QStringLiteral("VLdata"));
     if (name.isEmpty())
         return;
+    const TBusyCursor busy;
     SaveCrackPaths(CrackPaths, name);
 }
 
@@ -175,6 +180,7 @@ void TForm1::Button_LoadRegionClick()
     const QString name = Dialogs().OpenFile(this, QStringLiteral("Open Vector Drawing"), QString(), VectorFilter);
     if (name.isEmpty())
         return;
+    const TBusyCursor busy;
     // A refused file throws here, before anything changes.
     LoadCrackPaths(CrackPaths, name);
     RedrawVectorLayer();
@@ -188,14 +194,14 @@ void TForm1::Button_savemosaicpicClick()
                                             QStringLiteral("png"));
     if (name.isEmpty())
         return;
+    const TBusyCursor busy;
     SavePictureByExtension(Image_mosaic->Bitmap, WithPictureSuffix(name));
 }
 
 void TForm1::Button_pointcheckClick()
 {
     BuildSimplePaths(SimplePaths);
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale loc = UserLocale();
     const auto line = [&loc](int32_t id, const Tsimplepath &s) {
         return QStringLiteral("%1 %2 %3 %4 %5 ")
             .arg(loc.toString(id), loc.toString(double(s.P0.X), 'f', 6), loc.toString(double(s.P0.Y), 'f', 6),
@@ -223,6 +229,7 @@ void TForm1::Button_pointcheckClick()
 
 void TForm1::Button_autobreakClick()
 {
+    const TBusyCursor busy;
     AutoBreak();
 }
 

@@ -93,6 +93,8 @@ void ChoosePen(TmouseMode mode, TLineType type)
 
 // ---- Tool buttons ----
 
+void TForm1::ShowCounts() { ShowCountInfo(Label_countinfo); }
+
 void TForm1::SpeedButton_splineClick() { ChoosePen(mmBSPLine, LTbSPLine); }
 void TForm1::SpeedButton_polylineClick() { ChoosePen(mmpolyline, LTpolyline); }
 void TForm1::SpeedButton_teaserClick() { ChoosePen(mmtearer, LTtearer); }

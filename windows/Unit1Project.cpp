@@ -1,6 +1,7 @@
 // The main window's project commands and the buttons that open the mosaic windows.
 #include "Unit1.h"
 
+#include "BusyCursor.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "PictureFile.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStatusBar>
 #include <algorithm>
 #include <memory>
 
@@ -106,6 +108,7 @@ bool TForm1::SaveProject()
 {
     if (!QFileInfo(ProjectPath).isDir())
         return false;
+    const TBusyCursor busy;
     SavePrjcfg(InProject(PrjcfgFile));
     SaveSourcePictures();
     SaveVectorFile(InProject(VectorFile));
@@ -150,6 +153,7 @@ void TForm1::SaveCellPlanFile(const QString &FileName)
 
 QString TForm1::LoadProject()
 {
+    const TBusyCursor busy;
     TProjectLoad load;
     try {
         LoadPrjcfg(InProject(PrjcfgFile), load);
@@ -313,16 +317,26 @@ void TForm1::bt_loadImageRefClick()
 }
 void TForm1::Button3Click()
 {
+    int32_t region = -1;
+    for (int32_t i = 0; i < std::clamp(Regions.CT, 0, MaxRegions) && region < 0; ++i)
+        if (Regions.GP[i].Selected)
+            region = i;
+    // The filler works on one region: without one it would only lose its tiles.
+    if (region < 0) {
+        StatusBar1->showMessage(PickRegionFirstText, 10000);
+        return;
+    }
+    if (!FormRF->KeepOrDropTiles()) {
+        ShowChildOf(FormRF, this);  // the filler as it was, tiles and all
+        return;
+    }
+    const TBusyCursor busy;
     DrawGravityDial(FormRF->Image2Bitmap);
     FormRF->Image2->update();
     ShowChildOf(FormRF, this);
     AssignCellRegions();
     ResetFillerWorld();
-    for (int32_t i = 0; i < std::clamp(Regions.CT, 0, MaxRegions); ++i)
-        if (Regions.GP[i].Selected) {
-            FormRF->LoadRegion(Regions.GP[i], i);
-            break;
-        }
+    FormRF->LoadRegion(Regions.GP[region], region);
 }
 void TForm1::Button_mrenderClick() { FormMosaicRender->OpenFrom(this); }
 // Bound to no control: the library builder is never shown.

@@ -1,6 +1,7 @@
 #include "ufMainCrop.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "PictureFile.h"
@@ -277,8 +278,10 @@ void Tfmaincrop::showEvent(QShowEvent *event)
 void Tfmaincrop::BT_loadmainimageClick()
 {
     const QString name = Dialogs().OpenFile(this, QStringLiteral("Load Pic"), QString(), OpenDialog1Filter());
-    if (!name.isEmpty())
-        LoadSourcePicture(name);
+    if (name.isEmpty())
+        return;
+    const TBusyCursor busy;
+    LoadSourcePicture(name);
 }
 
 void Tfmaincrop::btMaxsizeClick()
@@ -375,6 +378,7 @@ void Tfmaincrop::Img_maincropMouseLeave()
 
 void Tfmaincrop::Button_applycropClick()
 {
+    const TBusyCursor busy;
     ApplyCrop();
     Form1->Image_cropsrc->Bitmap = CropThumbnail();
     Form1->Image_cropsrc->update();

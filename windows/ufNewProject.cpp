@@ -1,6 +1,7 @@
 #include "ufNewProject.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "Unit1.h"
@@ -180,6 +181,7 @@ void TFnewproject::Button2Click()
     if (!Form1->CanDropProject())
         return;
 
+    const TBusyCursor busy;
     NewProject(name, width, height, ppi);
     Form1->SetupLayers();
     Form1->RedrawVectorLayer();

@@ -48,6 +48,7 @@ int32_t FillerRegionIndex = 0;
 TGiantPoly FillerScaledRegion;
 TGiantPoly FillerLocalRegion;
 bool FillerHasRegion = false;
+bool FillerChanged = false;
 TOverlapSearch FillerOverlapSearch = TOverlapSearch::BroadPhase;
 
 namespace {
@@ -607,6 +608,16 @@ bool IsTileBody(const b2Body *Body)
     return f && f->GetType() == b2Shape::e_polygon;
 }
 
+bool FillerHasUnsavedTiles()
+{
+    if (!FillerChanged || !FillerWorld)
+        return false;
+    for (const b2Body *b = FillerWorld->GetBodyList(); b; b = b->GetNext())
+        if (IsTileBody(b))
+            return true;
+    return false;
+}
+
 b2Vec2 TileCenter(const b2Body *Body)
 {
     if (Body->GetType() == b2_dynamicBody)
@@ -877,12 +888,14 @@ void TFormRF::Image1MouseDown(TMouseButton, TShiftState Shift, float X, float Y)
         b2LinearStiffness(def.stiffness, def.damping, 20.0f, 0.1f, def.bodyA, def.bodyB);
         FillerMouseJoint = static_cast<b2MouseJoint *>(FillerWorld->CreateJoint(&def));
         tile->SetAwake(true);
+        FillerChanged = true;
     } else if (FillerMode == TRFmouseMode::mmTileAdd) {
         const float w = float(NumberBox_basesizew->value());
         const float h = float(NumberBox_basesizeh->value());
         const int32_t shape = ComboBox_shape->currentIndex();
         for (int32_t i = 0; i < FillerAddCount; ++i)
-            AddTiles(shape, Shift.Ctrl, p.x, p.y, w, h);
+            if (AddTiles(shape, Shift.Ctrl, p.x, p.y, w, h))
+                FillerChanged = true;
     }
 }
 
@@ -892,8 +905,12 @@ void TFormRF::Image1MouseMove(TShiftState Shift, float X, float Y)
     if (FillerMode == TRFmouseMode::mmTilePicker && FillerMouseJoint && !Shift.Ctrl && !Shift.Shift)
         FillerMouseJoint->SetTarget(p);
     if (Shift.Shift || Shift.Ctrl) {
-        if (b2Body *tile = PickTile(p))
-            tile->SetType(Shift.Shift ? b2_dynamicBody : b2_staticBody);
+        const b2BodyType type = Shift.Shift ? b2_dynamicBody : b2_staticBody;
+        b2Body *tile = PickTile(p);
+        if (tile && tile->GetType() != type) {
+            tile->SetType(type);
+            FillerChanged = true;
+        }
     }
 }
 
@@ -919,6 +936,7 @@ void TFormRF::Image2MouseDown(TMouseButton, TShiftState, float X, float Y)
     FillerGravity = {9.8 * std::cos(a), 9.8 * std::sin(a)};
     GravityDialAngle = float(a);
     FillerWorld->SetGravity(gravityVec());
+    FillerChanged = true;
     DrawGravityDial(Image2Bitmap);
     Image2->update();
 }
@@ -952,6 +970,7 @@ void TFormRF::Button3Click()
     for (b2Body *b = FillerWorld->GetBodyList(); b; b = b->GetNext())
         b->SetAwake(true);
     FillerWorld->SetGravity(-FillerWorld->GetGravity());
+    FillerChanged = true;
 }
 
 void TFormRF::Button_freezeClick()
@@ -961,6 +980,7 @@ void TFormRF::Button_freezeClick()
             b->SetAwake(true);
             b->SetType(b2_staticBody);
         }
+    FillerChanged = true;
 }
 
 void TFormRF::ButtonUnfreezeClick()
@@ -970,14 +990,17 @@ void TFormRF::ButtonUnfreezeClick()
             b->SetAwake(true);
             b->SetType(b2_dynamicBody);
         }
+    FillerChanged = true;
 }
 
 void TFormRF::Button5Click()
 {
     for (b2Body *b = FillerWorld->GetBodyList(); b;) {
         b2Body *next = b->GetNext();
-        if (b->GetType() == b2_dynamicBody)
+        if (b->GetType() == b2_dynamicBody) {
             DestroyFillerBody(b);
+            FillerChanged = true;
+        }
         b = next;
     }
 }
@@ -986,11 +1009,13 @@ void TFormRF::LoadRegion(const TGiantPoly &Region, int32_t RegionIndex)
 {
     NumberBox_scale->setMaximum(BuildRegionBoundary(Region, RegionIndex));
     LoadRegionCells();
+    FillerChanged = false;
 }
 
 void TFormRF::Button1Click()
 {
     ResetFillerWorld();
+    FillerChanged = true;
     // Before any opening on a region there is no outline to rebuild: the world stays empty.
     if (FillerHasRegion)
         NumberBox_scale->setMaximum(BuildRegionBoundary(FillerRegion, FillerRegionIndex));
@@ -1004,18 +1029,41 @@ float TFormRF::CellRadius() const
 int32_t TFormRF::SaveFillerCells()
 {
     const float radius = CellRadius();
-    int32_t added = 0;
+    int32_t added = 0, tiles = 0;
     for (b2Body *b = FillerWorld->GetBodyList(); b; b = b->GetNext())
-        if (IsTileBody(b) && BodyToCell(b, radius) >= 0)
-            ++added;
+        if (IsTileBody(b)) {
+            ++tiles;
+            if (BodyToCell(b, radius) >= 0)
+                ++added;
+        }
+    // Room was made before, so a tile that gives no cell lies outside the outline.
+    Memo1->appendPlainText(QStringLiteral("%1 tiles saved, %2 left out (outside the region).").arg(added).arg(tiles - added));
     return added;
 }
 
-void TFormRF::Button4Click()
+void TFormRF::Button4Click() { SaveChanges(); }
+
+bool TFormRF::KeepOrDropTiles()
+{
+    if (!FillerHasUnsavedTiles())
+        return true;
+    switch (Dialogs().AskSaveChanges(
+        QStringLiteral("The tile filler holds tiles that are not saved with \"Save Changes\". Save them first?"))) {
+    case TSaveChoice::Save:
+        return SaveChanges();
+    case TSaveChoice::Discard:
+        return true;
+    case TSaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TFormRF::SaveChanges()
 {
     // Before any opening on a region there is nothing the tiles could replace.
     if (!FillerHasRegion)
-        return;
+        return false;
     // Cells of the region that could not come back as tiles are kept as they are.
     std::vector<TSimpleCell> kept;
     int32_t regionCells = 0;
@@ -1034,14 +1082,16 @@ void TFormRF::Button4Click()
         Dialogs().ShowMessage(QStringLiteral("The cell plan is full: it holds at most %1 cells. "
                                              "The tiles were not saved.")
                                   .arg(CellPlanCapacity));
-        return;
+        return false;
     }
     DeleteCellsOfRegion(FillerRegionIndex);
     for (const TSimpleCell &c : kept)
         CellPlan.Cells[CellPlan.ct++] = c;
     SaveFillerCells();
+    FillerChanged = false;
     if (Form1) {
         DrawTileMosaic(Form1->Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
         Form1->Image_mosaic->update();
     }
+    return true;
 }

@@ -60,6 +60,9 @@ extern int32_t FillerRegionIndex;
 extern TGiantPoly FillerScaledRegion;
 extern TGiantPoly FillerLocalRegion;
 extern bool FillerHasRegion;  // the filler was opened on a region at least once
+// The user changed the world since it was loaded or saved: what the tiles show
+// is not yet in the cell plan.
+extern bool FillerChanged;
 extern TOverlapSearch FillerOverlapSearch;
 
 // ---- The world ----
@@ -120,6 +123,8 @@ bool BodyInsideRegion(const b2Body *Body);
 int32_t BodyToCell(const b2Body *Body, float Radius);
 // The bodies that Save Changes turns into cells: the first fixture is a polygon.
 bool IsTileBody(const b2Body *Body);
+// Changed tiles in the world that Save Changes has not put into the cell plan.
+bool FillerHasUnsavedTiles();
 void BodyWorldPolygon(TCellPoly &Poly, const b2Body *Body, TPointF Offset);
 TCellPoly BodyLocalPolygon(const b2Body *Body);
 
@@ -173,6 +178,11 @@ public:
     void Button_freezeClick();
     void ButtonUnfreezeClick();
     void Button4Click();
+    // Save Changes: false when the cell plan had no room and nothing was saved.
+    bool SaveChanges();
+    // Before the world is replaced: asks about unsaved tiles and saves them
+    // when the user wants. False when the user cancelled or the save failed.
+    bool KeepOrDropTiles();
 
     // The region opened from the main window: its outline, zoom limit and cells.
     void LoadRegion(const TGiantPoly &Region, int32_t RegionIndex);

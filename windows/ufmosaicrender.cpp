@@ -1,6 +1,7 @@
 #include "ufmosaicrender.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "MemoSink.h"
@@ -172,6 +173,11 @@ void TFormMosaicRender::PrepareBrick(int32_t RegionID, int32_t PatSize)
 {
     TMemoSink memo(Memodebug);
     ::PrepareBrick(Brick, RegionID, Regions.GP[RegionID], BmpSrcReady, PatSize, &memo);
+    ShowBrickPreviews();
+}
+
+void TFormMosaicRender::ShowBrickPreviews()
+{
     if (!Brick.ShapeSizeOK)
         return;
     Image_RegionSrc->Bitmap = Brick.Bmp_src.copy();
@@ -205,6 +211,7 @@ void TFormMosaicRender::ButtonPrepareBrickClick()
                                   .arg(Regions.CT - 1));
         return;
     }
+    const TBusyCursor busy;
     PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
     RenderBrick();
     ShowMosaic();
@@ -218,11 +225,23 @@ void TFormMosaicRender::Button2Click()
     const int last = NumberBox_idend->value();
     {
         TLongPhotoCommand running;
+        const TBusyCursor busy;
+        // Batches of the regions ahead are made on several threads; one whose
+        // outline changed while events ran is made again in its turn.
+        TRegionsAhead ahead(Regions, BmpSrcReady, PatternMarchConfig.MosaicRegionPatsizeL1, ImageLib,
+                            ListLines(ListBox_imglib), float(NumberBox_adjlevel->value()));
+        TMemoSink memo(Memodebug);
         // The regions may be traced anew while events run: every id is checked when its turn comes.
         for (int id = first; id <= last && id < Regions.CT; ++id) {
-            PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
-            if (Brick.ShapeSizeOK)
-                RenderBrick();
+            TBrickPiece piece;
+            if (ahead.Take(id, last, Brick, &memo, piece)) {
+                ShowBrickPreviews();
+                DrawBrickPiece(BmpMosaic, Brick, piece);
+            } else {
+                PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
+                if (Brick.ShapeSizeOK)
+                    RenderBrick();
+            }
             Memodebug->appendPlainText(QStringLiteral("%1Ready").arg(id));
             PumpPendingEvents();
             if (Form1 && Form1->isHidden())
@@ -265,11 +284,14 @@ void TFormMosaicRender::Button_savephotolibClick()
         const int n = std::min(ListBox_imglib->count(), int(ImageLibCapacity));
         ProgressBar_savephotolib->setMaximum(n);
         ProgressBar_savephotolib->setValue(0);
+        const TBusyCursor busy;
         built = BuildPhotoLibraryFrom(ListBox_imglib, [this](int done, int, const tSSData *) {
             // The last photo done: n - 1 when all are.
             ProgressBar_savephotolib->setValue(std::max(done - 1, 0));
         });
     }
-    if (built)
+    if (built) {
+        ProgressBar_savephotolib->setValue(ProgressBar_savephotolib->maximum());  // a finished build shows full
         SavePhotoLibraryOf(this, ListBox_imglib);
+    }
 }

@@ -56,6 +56,8 @@ public:
     // Fills Brick for region RegionID of the ready source picture, with the
     // memo lines and the three previews.
     void PrepareBrick(int32_t RegionID, int32_t PatSize);
+    // The three previews of the prepared region.
+    void ShowBrickPreviews();
     // Draws the prepared region's best photo into BmpMosaic.
     void RenderBrick();
     // The main window's mosaic layer takes a copy of BmpMosaic.

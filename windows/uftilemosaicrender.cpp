@@ -1,6 +1,7 @@
 #include "uftilemosaicrender.h"
 
 #include "AppHandler.h"
+#include "BusyCursor.h"
 #include "Controls.h"
 #include "DialogSeam.h"
 #include "FormUtils.h"
@@ -147,6 +148,7 @@ void TFormTMRender::ListBox_tilelibClick()
     const QString folder = LibCfgFolders[i];
     if (!TileLibExists(folder))
         return;  // removed since the scan: the loaded library stays
+    const TBusyCursor busy;
     QString note;
     LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder), &note);
     if (PickerMapBmp.isNull()) {
@@ -171,6 +173,7 @@ void TFormTMRender::Button_saveClick()
         Dialogs().SaveFile(this, QStringLiteral("Save Cell Plan"), QString(), CellPlanFilter, QStringLiteral("Celldata"));
     if (name.isEmpty())
         return;
+    const TBusyCursor busy;
     SaveCells(name);
 }
 
@@ -179,14 +182,20 @@ void TFormTMRender::Button_loadClick()
     const QString name = Dialogs().OpenFile(this, QStringLiteral("Open Cell Plan"), QString(), CellPlanFilter);
     if (name.isEmpty())
         return;
+    const TBusyCursor busy;
     LoadCells(name);
     RedrawMosaicLayer(0);
 }
 
-void TFormTMRender::Button_ReadColorClick() { SampleCellColors(BmpSrcReady); }
+void TFormTMRender::Button_ReadColorClick()
+{
+    const TBusyCursor busy;
+    SampleCellColors(BmpSrcReady);
+}
 
 void TFormTMRender::Button1Click()
 {
+    const TBusyCursor busy;
     TileMosaicCfg.render_dither = CheckBox_dither->isChecked();
     TileMosaicCfg.render_ditherRange = float(NumberBox_drange->value());  // cell units, as typed
     BuildDiffTable();

@@ -195,6 +195,19 @@ TEST(CellPlan, AssignCellRegionsBindsByCentre)
     Regions.CT = 1;
     AssignCellRegions();
     EXPECT_EQ(RegionIds(), (std::vector<int32_t>{0, -1}));
+
+    // A smaller region inside the first, drawn after it, takes the centre.
+    TGiantPoly &inner = Regions.GP[1];
+    inner = g;
+    inner.P[0] = TPointF(110, 110);
+    inner.P[1] = TPointF(150, 110);
+    inner.P[2] = TPointF(150, 150);
+    inner.P[3] = TPointF(110, 150);
+    inner.bound = TRectF(110, 110, 150, 150);
+    inner.boundex = inner.bound.Grown(20);
+    Regions.CT = 2;
+    AssignCellRegions();
+    EXPECT_EQ(RegionIds(), (std::vector<int32_t>{1, -1}));
     Regions.CT = 0;
 }
 
@@ -314,6 +327,28 @@ TEST_F(CellFile, SizesAndRecordImages)
     EXPECT_EQ(CellPlan.ct, 2);
     EXPECT_TRUE(SameBytes(CellPlan.Cells[0], saved0));
     EXPECT_TRUE(SameBytes(CellPlan.Cells[1], saved1));
+}
+
+TEST_F(CellFile, AFullPlanLoadsAndOneCellMoreIsRefused)
+{
+    std::vector<TSimpleCell> cells;
+    for (int i = 0; i < CellPlanCapacity; ++i)
+        cells.push_back(SquareCell(float(i % 100), float(i / 100), 0.5f, i % 7));
+    SetPlan(cells);
+    SaveCells(Path("full.Celldata"));
+    const QByteArray full = ReadAll(Path("full.Celldata"));
+    ClearCells();
+    LoadCells(Path("full.Celldata"));
+    ASSERT_EQ(CellPlan.ct, CellPlanCapacity);
+    EXPECT_TRUE(SameBytes(CellPlan.Cells[CellPlanCapacity - 1], cells.back()));
+
+    // The same file with one more whole cell announced and present.
+    const int32_t more = CellPlanCapacity + 1;
+    WriteAll(Path("more.Celldata"),
+             QByteArray(reinterpret_cast<const char *>(&more), 4) + full.mid(4) + full.mid(4, 408));
+    const QByteArray before = PlanSnapshot();
+    EXPECT_THROW(LoadCells(Path("more.Celldata")), Exception);
+    EXPECT_EQ(PlanSnapshot(), before);
 }
 
 TEST_F(CellFile, CountZeroLeavesTheSlots)

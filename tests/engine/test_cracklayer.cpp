@@ -178,6 +178,14 @@ TEST_F(CrackLayerTest, RedrawsOnlyWhatChanged)
     EXPECT_EQ(kept.Update(layer), QRect(0, 0, 128, 128));
     EXPECT_EQ(kept.TilesRedrawn(), 1);
 
+    // Only the last node of a three-node path moves, within its one tile.
+    AddCrackPath(MakePath({{20, 20}, {60, 90}, {100, 40}}));
+    kept.Update(layer);
+    CrackPaths.cp[CrackPaths.ct - 1].pn[2].Pos = TPointF(104, 44);
+    EXPECT_EQ(kept.Update(layer), QRect(0, 0, 128, 128));
+    EXPECT_EQ(kept.TilesRedrawn(), 1);
+    ExpectSameAsFullRedraw(layer, "after the last node moved", 0);
+
     // The picture changed elsewhere, or an option: everything again.
     layer.fill(0xFF123456u);
     kept.Update(layer);

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -225,6 +226,26 @@ TEST_F(PltTest, CommandsAndFitting)
             }
         }
     }
+
+    // Oblong pictures: scaled by the tighter side, centred along the other.
+    struct Fit {
+        int32_t w, h;
+        TPointF topLeft, bottomRight;
+    } fits[] = {
+        {3000, 1000, {1000, 0}, {2000, 1000}},  // limited by its height
+        {1000, 3000, {0, 1000}, {1000, 2000}},  // limited by its width
+    };
+    for (const Fit &f : fits) {
+        NewProject(QStringLiteral("untitled"), f.w, f.h, 50.8f);
+        ImportPLT({"PU-50 20;", "PD50 120;"}, true, 1.5f, 0.1f, 0.15f);
+        ASSERT_EQ(Painting->lines.size(), 1u);
+        const std::vector<TPointF> got = Points(*Painting->lines[0]);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_NEAR(got[0].X, f.topLeft.X, 1e-2) << f.w << " x " << f.h;
+        EXPECT_NEAR(got[0].Y, f.topLeft.Y, 1e-2) << f.w << " x " << f.h;
+        EXPECT_NEAR(got[1].X, f.bottomRight.X, 1e-2) << f.w << " x " << f.h;
+        EXPECT_NEAR(got[1].Y, f.bottomRight.Y, 1e-2) << f.w << " x " << f.h;
+    }
 }
 
 TEST_F(PltTest, LinesTakeTheImportSettings)
@@ -262,6 +283,11 @@ TEST_F(PltTest, LongPenDownRunsContinueInNewLines)
     EXPECT_EQ(Painting->lines[1]->cpcount, 52);
     EXPECT_EQ(Painting->lines[1]->data.CP[0].Pos.X, Painting->lines[0]->data.CP[99].Pos.X);
     EXPECT_EQ(Painting->lines[1]->data.CP[0].Pos.Y, Painting->lines[0]->data.CP[99].Pos.Y);
+    // The slots past the last control point hold zeros.
+    for (int k = 52; k < int(std::size(Painting->lines[1]->data.CP)); ++k) {
+        const TCtrlPoint &c = Painting->lines[1]->data.CP[k];
+        EXPECT_TRUE(c.Pos.X == 0 && c.Pos.Y == 0 && c.WD == 0 && c.Dir == 0 && c.Speed == 0 && c.PointType == 0) << k;
+    }
 
     // However long the run, no line passes its point capacity.
     QStringList longRun;
@@ -301,6 +327,16 @@ TEST_F(PltTest, MalformedFilesLeaveThePaintingAsItWas)
         ASSERT_EQ(Painting->lines.size(), 1u);
         EXPECT_EQ(Painting->lines[0]->cpcount, 2);
         EXPECT_EQ(Painting->dftWD, 4.0f);
+    }
+
+    // A long bad value is shown cut to 60 characters, and so is its line.
+    const QString sevens(70, u'7');
+    try {
+        ImportPLT({QStringLiteral("PU") + sevens + QStringLiteral(" 1;")}, true, 2.0f, 0.3f, 0.3f);
+        ADD_FAILURE() << "a 70-digit value was accepted";
+    } catch (const Exception &x) {
+        EXPECT_EQ(x.Message(), QStringLiteral("Plot file line 1 (\"PU") + sevens.left(58) + QStringLiteral("...\"): '")
+                                   + sevens.left(60) + QStringLiteral("...' is not a valid integer value."));
     }
 
     // More lines than a painting holds.
@@ -455,6 +491,34 @@ TEST_F(PltTest, A16MBFileTakesAtMostThreeTimesItsSize)
     }
 }
 
+TEST_F(PltTest, FilesUpTo16MBAreRead)
+{
+    // A box, then lines the import skips, to exactly 16 MB.
+    const qsizetype bound = 16 * 1024 * 1024;
+    QByteArray bytes = "PU0 0;\nPD100 0;\nPD100 50;\n";
+    while (bytes.size() < bound - 1024)
+        bytes += "SP1;\n";
+    bytes += QByteArray(bound - bytes.size() - 1, 'x') + '\n';
+    ASSERT_EQ(bytes.size(), bound);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("big.plt"));
+    ASSERT_TRUE(WriteTestFile(file, bytes));
+    TooPainting target;
+    ImportPltFile(target, file, true, 1.0f, 0.1f, 0.1f);
+    ASSERT_EQ(target.lines.size(), 1u);
+    EXPECT_EQ(target.lines[0]->cpcount, 3);
+
+    ASSERT_TRUE(WriteTestFile(file, bytes + 'x'));
+    try {
+        ImportPltFile(target, file, true, 1.0f, 0.1f, 0.1f);
+        ADD_FAILURE() << "a file one byte over 16 MB was read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("larger than 16 MB"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(target.lines.size(), 1u);
+}
+
 // ---- Tiles along a line ----
 
 TEST(LineTiles, TileIdFromTheBaseWidth)
@@ -533,6 +597,43 @@ TEST(LineTiles, StepsAndCapacity)
     one->Tilecount = 3;
     one->LineToTiles();
     EXPECT_EQ(one->Tilecount, 0);
+}
+
+TEST(LineTiles, WalkEndsAndStandstills)
+{
+    // Width 5: tiles 15 x 10, step 20. Vertex 0 of a tile laid to the right
+    // lies at (-7.5, -5) from its centre, of one laid downwards at (5, -7.5).
+    struct Case {
+        const char *name;
+        std::vector<TPointF> head;  // the first samples; the rest repeat the last of them
+        int32_t tiles;
+        TPointF last;
+        TVertex corner;  // of the last tile
+    };
+    std::vector<TPointF> late(999, TPointF(0, 0));
+    late[998] = TPointF(21, 0);    // the distance passes the step at the last sample walked
+    late.push_back(TPointF(60, 0));  // and the final sample, never walked, would pass it again
+    std::vector<TPointF> down;
+    for (int i = 0; i <= 21; ++i)
+        down.push_back(TPointF(0, float(i)));  // then standing still at (0, 21)
+    const Case cases[] = {
+        {"the step reached at the last walked sample", late, 2, {21, 0}, {-7.5f, -5.0f}},
+        {"no step after the tile: the previous direction", down, 2, {0, 21}, {5.0f, -7.5f}},
+    };
+    auto S = std::make_unique<Tcp1k>();
+    for (const Case &c : cases) {
+        for (int i = 0; i < 1000; ++i)
+            S->p[i].Pos = c.head[std::min<size_t>(size_t(i), c.head.size() - 1)];
+        Tooline l;
+        l.data.BaseWidth = 5.0f;
+        l.TCPtotiles(*S);
+        ASSERT_EQ(l.Tilecount, c.tiles) << c.name;
+        const TooTile &t = l.Tiles[c.tiles - 1];
+        EXPECT_EQ(t.Center.X, c.last.X) << c.name;
+        EXPECT_EQ(t.Center.Y, c.last.Y) << c.name;
+        EXPECT_NEAR(t.points[0].X - t.Center.X, c.corner.X, 1e-3) << c.name;
+        EXPECT_NEAR(t.points[0].Y - t.Center.Y, c.corner.Y, 1e-3) << c.name;
+    }
 }
 
 TEST(LineTiles, ThousandSamplesRestAtTheCurveEnd)

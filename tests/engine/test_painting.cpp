@@ -72,6 +72,11 @@ TEST_F(PaintingTest, EmptyPaintingFindsNothingAndDrawsOnlyItsFrame)
     EXPECT_EQ(img.pixel(0, 5), 0xFFFF0000u);    // the frame's left side
     EXPECT_EQ(img.pixel(19, 5), 0xFFFF0000u);   // its right side at WidthPx - 1
     EXPECT_EQ(img.pixel(10, 9), 0xFFFF0000u);   // its bottom at HeightPx - 1
+    // The stroke is centred on the last column and the last row.
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(img.pixel(19 - k, 5), img.pixel(19 + k, 5)) << k;
+        EXPECT_EQ(img.pixel(10, 9 - k), img.pixel(10, 9 + k)) << k;
+    }
 }
 
 TEST_F(PaintingTest, NewProjectEmptiesThePaintingAndGivesItTheProjectFrame)
@@ -246,6 +251,43 @@ TEST_F(PaintingTest, ElementFileRoundTrip)
     ASSERT_EQ(e.Lines.size(), 6u);
     EXPECT_EQ(e.Lines[5]->ID, 5);
     EXPECT_TRUE(SameData(e.Lines[4]->data, p.lines[1]->data));
+}
+
+TEST_F(PaintingTest, ElementFilesUpToTheCapacities)
+{
+    const QString file = QDir(tmp.path()).filePath(QStringLiteral("full.element"));
+    const auto saveLines = [&](int n, int points) {
+        std::vector<TPointF> pts;
+        for (int k = 0; k < points; ++k)
+            pts.push_back(TPointF(float(k), float(k % 3)));
+        TooPainting p;
+        for (int i = 0; i < n; ++i)
+            p.AddLine(*LineThrough(pts));
+        p.SaveAsElement(file);
+    };
+
+    // A line of 100 control points, every slot it has.
+    saveLines(1, MaxLineCtrlPoints);
+    TooElement e;
+    e.LoadFromFile(file);
+    ASSERT_EQ(e.Lines.size(), 1u);
+    EXPECT_EQ(e.Lines[0]->cpcount, MaxLineCtrlPoints);
+    EXPECT_EQ(e.Lines[0]->data.CP[MaxLineCtrlPoints - 1].Pos.X, float(MaxLineCtrlPoints - 1));
+
+    // The largest file loads into an empty element.
+    saveLines(MaxPaintingLines, 2);
+    TooElement whole;
+    whole.LoadFromFile(file);
+    EXPECT_EQ(whole.Lines.size(), size_t(MaxPaintingLines));
+
+    // A file that fills the element up to 2000 lines loads; one line more does not.
+    saveLines(MaxPaintingLines - 1, 2);
+    e.LoadFromFile(file);
+    ASSERT_EQ(e.Lines.size(), size_t(MaxPaintingLines));
+    EXPECT_EQ(e.Lines.back()->ID, MaxPaintingLines - 1);
+    saveLines(1, 2);
+    EXPECT_THROW(e.LoadFromFile(file), Exception);
+    EXPECT_EQ(e.Lines.size(), size_t(MaxPaintingLines));
 }
 
 TEST_F(PaintingTest, MalformedElementFilesChangeNothing)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <array>
 #include <memory>
 #include <random>
 #include <gtest/gtest.h>
@@ -259,6 +260,13 @@ TEST_F(PatternMatching, MeanColourDifference)
         const TRGBdiff d = MeanRGBDiff(pattern, image, m);
         EXPECT_EQ((std::array{d.rd, d.gd, d.bd}), (std::array{c.expectR, 0, 0}));
     }
+    // A pattern whose box does not fit the image has no placement, so no difference.
+    const tSSData big = BitmapToSSData(Filled(60, 60, 0xFFC8C8C8u));
+    const tSSData small = BitmapToSSData(Filled(40, 40, 0xFF646464u));
+    const TPatMatchResult none = MatchPattern(big, small);
+    ASSERT_EQ(none.Pxcount, 0);
+    const TRGBdiff d = MeanRGBDiff(big, small, none);
+    EXPECT_EQ((std::array{d.rd, d.gd, d.bd}), (std::array{0, 0, 0}));
 }
 
 TEST_F(PatternMatching, LibrarySearchEqualsThePlainLoop)
@@ -315,6 +323,42 @@ TEST_F(PatternMatching, LibrarySearchEqualsThePlainLoop)
     const TPhotoMatch m = SearchImageLib(cut6, *lib);
     EXPECT_EQ((std::array{m.Item, m.Rotation, m.Match.Diff, m.Match.MarchRect.Left, m.Match.MarchRect.Top}),
               (std::array{4, 0, 0, 12, 8}));
+}
+
+TEST_F(PatternMatching, EqualMatchesGoToTheEarlierItemOnAnyNumberOfThreads)
+{
+    // Items 6 and 7 both hold the region exactly: item 6 as the sample turned
+    // five times, deep inside, item 7 unturned at its first placement, so a
+    // worker on item 7 finds its match long before one on item 6 gets there.
+    const QImage P = Textured(30, 30, 101), Q = Textured(30, 30, 102);
+    tSSData pat6[6];
+    pat6[0] = BitmapToSSData(P);
+    for (int k = 1; k < 5; ++k)
+        pat6[k] = BitmapToSSData(Textured(30, 30, uint32_t(200 + k)));
+    pat6[5] = BitmapToSSData(Q);
+    auto lib = std::make_unique<Timagelib2026>();
+    lib->ct = 14;
+    for (int i = 0; i < lib->ct; ++i)
+        lib->items[i].Sdata = BitmapToSSData(Textured(50, 50, uint32_t(300 + i)));
+    QImage a = Textured(50, 50, 400), b = Textured(50, 50, 401);
+    {
+        QPainter p(&a);
+        p.drawImage(20, 20, Q);
+        QPainter q(&b);
+        q.drawImage(0, 0, P);
+    }
+    lib->items[6].Sdata = BitmapToSSData(a);
+    lib->items[7].Sdata = BitmapToSSData(b);
+
+    const TPhotoMatch ref = SearchImageLibReference(pat6, *lib);
+    EXPECT_EQ((std::array{ref.Item, ref.Rotation, ref.Match.Diff, ref.Match.MarchRect.Left, ref.Match.MarchRect.Top}),
+              (std::array{6, 5, 0, 20, 20}));
+    for (int threads : {1, 2, 3, 4, 8, 16})
+        for (int run = 0; run < 5; ++run) {
+            const TPhotoMatch m = SearchImageLib(pat6, *lib, threads);
+            ASSERT_EQ((std::array{m.Item, m.Rotation, m.Match.Diff}), (std::array{6, 5, 0}))
+                << threads << " threads, run " << run;
+        }
 }
 
 TEST_F(PatternMatching, EmptyLibraryHasNoWinner)

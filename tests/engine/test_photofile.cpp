@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 class PhotoFileTest : public ::testing::Test {
 protected:
@@ -98,6 +100,17 @@ TEST_F(PhotoFileTest, TooLargeMessageGivesSizeAndBound)
     EXPECT_TRUE(ReadPhoto(buf, QStringLiteral("p.jpg"), qint64(256) << 20, &error, nullptr).isNull());
     EXPECT_EQ(error.toStdString(), "The picture \"p.jpg\" is too large: 9000 × 8000 pixels need 275 MB, more than "
                                    "the 256 MB that a picture may take.");
+
+    // A picture that needs exactly the bound is read; one byte less is refused.
+    QByteArray png = EncodePicture(QuadrantPicture(40, 30), "PNG");
+    const qint64 needed = PhotoBytesNeeded(40, 30);
+    for (const qint64 bound : {needed, needed - 1}) {
+        QBuffer b(&png);
+        b.open(QIODevice::ReadOnly);
+        QString e;
+        const QImage img = ReadPhoto(b, QStringLiteral("p.png"), bound, &e, nullptr);
+        EXPECT_EQ(img.isNull(), bound < needed) << bound << ": " << e.toStdString();
+    }
 }
 
 TEST_F(PhotoFileTest, CutPicturesLoadWithAWarningOrAreRefused)
@@ -105,9 +118,13 @@ TEST_F(PhotoFileTest, CutPicturesLoadWithAWarningOrAreRefused)
     const QImage img = QuadrantPicture(320, 240);
     const QByteArray jpeg = EncodePicture(img, "JPEG");
     const QByteArray bmp = EncodePicture(img, "BMP");
-    const QByteArray cuts[] = {jpeg.left(jpeg.size() / 2), bmp.left(bmp.size() / 2)};
-    const char *names[] = {"cut.jpg", "cut.bmp"};
-    for (int i = 0; i < 2; ++i) {
+    // The same rows stored top-down: a negative height.
+    QByteArray topDown = bmp;
+    const qint32 height = -240;
+    std::memcpy(topDown.data() + 22, &height, 4);
+    const QByteArray cuts[] = {jpeg.left(jpeg.size() / 2), bmp.left(bmp.size() / 2), topDown.left(topDown.size() / 2)};
+    const char *names[] = {"cut.jpg", "cut.bmp", "cut top-down.bmp"};
+    for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
         const QString path = write(QString::fromLatin1(names[i]), cuts[i]);
         QString error, warning;
@@ -121,7 +138,7 @@ TEST_F(PhotoFileTest, CutPicturesLoadWithAWarningOrAreRefused)
         EXPECT_TRUE(error.contains("is damaged")) << error.toStdString();
     }
     // The whole files read clean.
-    for (const QByteArray &whole : {jpeg, bmp}) {
+    for (const QByteArray &whole : {jpeg, bmp, topDown}) {
         QString error, warning;
         EXPECT_FALSE(ReadPhotoFile(write("whole", whole), &error, &warning).isNull());
         EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();

@@ -187,6 +187,18 @@ TEST_F(PhotoLibrary, MalformedFilesChangeNothing)
     PhotoLibraryFromBytes(spare, goodList, name, *before, list);
     EXPECT_EQ(before->ct, 2);
     EXPECT_EQ(list, photos);
+
+    // A full library: 1001 pictures in use, one line each.
+    QByteArray full = withCount(1001);
+    for (int item = 1; item < 1001; ++item)
+        std::memcpy(full.data() + 50028 * item, good.constData() + 50028 * (item % 3), 50028);
+    QStringList fullList;
+    for (int item = 0; item < 1001; ++item)
+        fullList << photos[item % 3];
+    PhotoLibraryFromBytes(full, PhotoListToBytes(fullList), name, *before, list);
+    EXPECT_EQ(before->ct, 1001);
+    EXPECT_EQ(list, fullList);
+    EXPECT_TRUE(SameSample(before->items[1000].Sdata, lib->items[1].Sdata));
 }
 
 TEST_F(PhotoLibrary, ParallelSamplesEqualOneByOne)

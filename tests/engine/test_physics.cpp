@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -298,6 +299,30 @@ TEST(Controllers, TriggeredExplosion)
     }
 }
 
+TEST(Controllers, TwoBodiesEachTakeTheWholeEnergyOfTheirPair)
+{
+    // With two bodies the one pair gets all of the energy: E = energy x
+    // [0.9, 1.1), of which [80 %, 90 %] pushes along the line of centres.
+    Tb2World w(b2Vec2(0.0f, 0.0f));
+    Tb2ExplosionController boom;
+    w.AddController(&boom);
+    b2Body *a = addBox(w, b2_dynamicBody, {0, 0});             // mass 1
+    b2Body *b = addBox(w, b2_dynamicBody, {3, 0}, 1.0f);       // mass 4
+    boom.AddBody(a);
+    boom.AddBody(b);
+    boom.SetEnergy(500);
+    boom.Trigger();
+    boom.Step(stepOf(Dt));  // read before a world step caps the speeds
+    const float pa = a->GetMass() * a->GetLinearVelocity().Length();
+    const float pb = b->GetMass() * b->GetLinearVelocity().Length();
+    for (float p : {pa, pb}) {
+        EXPECT_GE(p, 0.8f * 0.9f * 500.0f - 0.1f);
+        EXPECT_LE(p, 0.9f * 1.1f * 500.0f + 0.1f);
+    }
+    EXPECT_NEAR(pa, pb, 1e-3f * pa);
+    w.RemoveController(&boom);
+}
+
 TEST(Controllers, GravityPullsPairsAndSkipsCoincidentCentres)
 {
     Tb2World w(b2Vec2(0.0f, 0.0f));
@@ -410,6 +435,11 @@ TEST(Controllers, BuoyancyLiftsAndWindPushes)
     b2Vec2 f = forcesOn(w, {b})[0];
     EXPECT_NEAR(f.x, 0.0f, 1e-4f);
     EXPECT_NEAR(f.y, -0.5f * 10.0f, 1e-3f);  // -density x area x gravity
+
+    // A sleeping body is left where it lies: no force, and it stays asleep.
+    b->SetAwake(false);
+    water.Step(stepOf(Dt));
+    EXPECT_FALSE(b->IsAwake());
     w.RemoveController(&water);
 
     Tb2WindController wind;
@@ -418,6 +448,21 @@ TEST(Controllers, BuoyancyLiftsAndWindPushes)
     wind.Step(stepOf(Dt));  // (10, 0) by default on a face 1 high
     f = forcesOn(w, {plate})[0];
     EXPECT_NEAR(f.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(f.y, 0.0f, 1e-3f);
+
+    // A circle meets the wind with its whole diameter.
+    b2BodyDef ballDef;
+    ballDef.type = b2_dynamicBody;
+    ballDef.position.Set(-5.0f, 5.0f);
+    b2Body *ball = w.CreateBody(&ballDef);
+    b2CircleShape round;
+    round.m_radius = 1.5f;
+    ball->CreateFixture(&round, 1.0f);
+    Tb2WindController gust;
+    gust.AddBody(ball);
+    gust.Step(stepOf(Dt));
+    f = forcesOn(w, {ball})[0];
+    EXPECT_NEAR(f.x, 30.0f, 1e-2f);
     EXPECT_NEAR(f.y, 0.0f, 1e-3f);
 
     TVector2 sum;
@@ -474,6 +519,9 @@ TEST(PolygonBuilder, PointsBox2DWouldRefuse)
         {"welded neighbours", {{0, 0}, {0.001f, 0}, {0, 0.001f}}, false},
         {"not a number", {{0, 0}, {1, 0}, {0, nan}}, false},
         {"square with a point inside", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0.5f}}, true},
+        // Three hull corners, but an area of 16 epsilon: too thin for Box2D.
+        {"sliver at the area bound", {{0, 0}, {2, 0}, {1, 16 * FLT_EPSILON}}, false},
+        {"sliver just above it", {{0, 0}, {2, 0}, {1, 17 * FLT_EPSILON}}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

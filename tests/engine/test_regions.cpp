@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <random>
 #include <set>
 #include <vector>
@@ -471,6 +473,40 @@ TEST(Regions, IsolatedClosedPathByTheClosedPathRule)
     EXPECT_TRUE(SimplePaths.sp[4].forwarduseable && SimplePaths.sp[4].backwarduseable);
     EXPECT_EQ(Regions.GP[0].boundex.Top, 480.0f);
     EXPECT_EQ(FindRegionAt(TPointF(700, 600)), 0);
+}
+
+TEST(Regions, NestedClosedShapesArePickedInnermostFirst)
+{
+    // A square, an ellipse inside it and a pentagon inside that: each closed
+    // path touches nothing and becomes a region; a click picks the smallest
+    // region around it, whatever order the shapes were drawn in.
+    const Points square = {{300, 300}, {1700, 300}, {1700, 1700}, {300, 1700}, {300, 300}};
+    Points ellipse;
+    for (int k = 0; k <= 72; ++k) {
+        const double t = 2 * std::numbers::pi * (k % 72) / 72;
+        ellipse.push_back(TPointF(float(1000 + 550 * std::cos(t)), float(1000 + 400 * std::sin(t))));
+    }
+    Points pentagon;
+    for (int k = 0; k <= 5; ++k) {
+        const double t = 2 * std::numbers::pi * (k % 5) / 5;
+        pentagon.push_back(TPointF(float(1000 + 200 * std::sin(t)), float(1000 - 200 * std::cos(t))));
+    }
+    const Points shapes[] = {square, ellipse, pentagon};
+    const TPointF inSquare(400, 400), inEllipse(1450, 1000), inPentagon(1000, 1000), outside(200, 200);
+    for (const std::array<int, 3> order : {std::array{0, 1, 2}, std::array{2, 1, 0}, std::array{1, 0, 2},
+                                           std::array{1, 2, 0}}) {
+        std::vector<PathSpec> d = Border(2000, 2000);
+        for (int k : order)
+            d.push_back({shapes[k], false});
+        SetDrawing(d);
+        ASSERT_EQ(Build(), 3);
+        // Region r is the shape drawn r-th.
+        const auto regionOf = [&](int shape) { return int(std::find(order.begin(), order.end(), shape) - order.begin()); };
+        EXPECT_EQ(FindRegionAt(inSquare), regionOf(0)) << order[0] << order[1] << order[2];
+        EXPECT_EQ(FindRegionAt(inEllipse), regionOf(1)) << order[0] << order[1] << order[2];
+        EXPECT_EQ(FindRegionAt(inPentagon), regionOf(2)) << order[0] << order[1] << order[2];
+        EXPECT_EQ(FindRegionAt(outside), -1);
+    }
 }
 
 TEST(Regions, DanglingPathIsASingleHeadAndBlocksTheArea)

@@ -138,6 +138,14 @@ TEST_F(TileLibs, DescriptionLines)
     EXPECT_EQ(memo.lines[18],
               QStringLiteral("Last Update: ") + QLocale::system().toString(QDate(2023, 3, 15), QLocale::ShortFormat));
 
+    // No digit grouping: the size's two numbers stay two.
+    cfg.Widthf = 1500.0f;
+    cfg.Heightf = 12000.0f;
+    cfg.Cost1 = 1234.5f;
+    TileLibInfoText(cfg, memo);
+    EXPECT_EQ(memo.lines[4], QStringLiteral("Size: 1500.00,12000.00mm"));
+    EXPECT_EQ(memo.lines[11], QStringLiteral("Cost of 1000 (Raw): 1234.50 $"));
+
     struct Case {
         int32_t shape, unit;
         const char *shapeLine, *sizeEnd;
@@ -272,6 +280,24 @@ TEST_F(TileLibs, FaultyLibrariesAreRefusedAndChangeNothing)
         EXPECT_EQ(PickerMapBmp, picker) << k.what;
     }
     EXPECT_THROW(ReadTileLibCfg(TileLibFileName(folder(QStringLiteral("missing")))), Exception);
+}
+
+TEST_F(TileLibs, AFullLibraryLoads)
+{
+    MakeFolder(QStringLiteral("full"), *MakeTileLib("full", 10, 10, TileLibCapacity));
+    LoadTileLib(TileLib, &SrcMapBmp, &FastMapBmp, &PickerMapBmp, TileLibFileName(folder(QStringLiteral("full"))));
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+    // The same bytes through the reader of library images.
+    auto lib = MakeTileLib("full", 10, 10, TileLibCapacity);
+    std::memset(static_cast<void *>(&TileLib), 0, sizeof TileLib);
+    TileLibFromBytes(TileLib, TileLibBytes(*lib));
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
+    for (const QByteArray &bad : {TileLibBytes(*lib).chopped(1), [&] {
+             lib->TileCount = -1;
+             return TileLibBytes(*lib);
+         }()})
+        EXPECT_THROW(TileLibFromBytes(TileLib, bad), Exception);
+    EXPECT_EQ(TileLib.TileCount, TileLibCapacity);
 }
 
 TEST_F(TileLibs, LibraryWithoutPickerPictureLoadsWithAnEmptyPreview)

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -183,20 +185,51 @@ TEST_F(TileMosaic, FractionalBoundsUseATruncatedPicture)
     EXPECT_EQ(qRed(bmp.pixel(10, 10)), 0) << "beyond the 10-pixel picture: outline only";
 }
 
+TEST_F(TileMosaic, CellsOnePixelAcrossStillShowTheirTile)
+{
+    // The outline's black half-pixels cover the thin cell, but the tile
+    // beneath them still shows through in red.
+    struct Case {
+        const char *what;
+        std::vector<TPointF> corners;  // cell units: one is two pixels
+        QPoint pixel;
+    };
+    const Case cases[] = {
+        {"1 pixel wide", {{5, 2}, {5.5f, 2}, {5.5f, 12}, {5, 12}}, {10, 14}},
+        {"1 pixel high", {{2, 5}, {12, 5}, {12, 5.5f}, {2, 5.5f}}, {14, 10}},
+    };
+    SetLibrary({Rgb(250, 10, 10)});
+    for (const Case &k : cases) {
+        SetPlan({PolyCell(k.corners, 0xFF00FF00u, 0)});
+        QImage bmp = Blank(30, 30, 0u), perCell = Blank(30, 30, 0u);
+        DrawTileMosaic(bmp, TPointF(), 10, 1.0f);
+        DrawTileMosaicPerCell(perCell, TPointF(), 10, 1.0f);
+        for (const QImage &drawn : {bmp, perCell}) {
+            const QRgb px = drawn.pixel(k.pixel);
+            EXPECT_GT(qRed(px), 40) << k.what;
+            EXPECT_LT(qGreen(px), 20) << k.what << ": the tile, not the cell's colour";
+        }
+    }
+}
+
 TEST_F(TileMosaic, SampleRectanglesOffTheSrcmapAreClipped)
 {
-    SetLibrary({Rgb(250, 10, 10), Rgb(10, 250, 10), Rgb(10, 10, 250)});
+    SetLibrary({Rgb(250, 10, 10), Rgb(10, 250, 10), Rgb(10, 10, 250), Rgb(200, 200, 0)});
     TileLib.Tiles[0].Sample.PicSrcRect = TRect{-5, -5, 5, 5};               // partly off
     TileLib.Tiles[1].Sample.PicSrcRect = TRect{500, 500, 600, 600};          // wholly off
     TileLib.Tiles[2].Sample.PicSrcRect = TRect{INT32_MIN, 0, INT32_MAX, 10};  // larger than the srcmap
+    TileLib.Tiles[3].Sample.PicSrcRect = TRect{35, 0, 55, 10};              // past the srcmap's right edge at 40
     SetPlan({PolyCell({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, 0xFF00FF00u, 0),
              PolyCell({{10, 0}, {18, 0}, {18, 8}, {10, 8}}, 0xFF00FF00u, 1),
-             PolyCell({{20, 0}, {28, 0}, {28, 8}, {20, 8}}, 0xFF00FF00u, 2)});
-    QImage bmp = Blank(60, 20, 0u);
+             PolyCell({{20, 0}, {28, 0}, {28, 8}, {20, 8}}, 0xFF00FF00u, 2),
+             PolyCell({{30, 0}, {38, 0}, {38, 8}, {30, 8}}, 0xFF00FF00u, 3)});
+    QImage bmp = Blank(90, 20, 0u);
     DrawTileMosaic(bmp, TPointF(), 10, 1.0f);
     EXPECT_EQ(bmp.pixel(8, 8), 0xFFFA0A0Au) << "the part on the srcmap, scaled";
     EXPECT_EQ(bmp.pixel(28, 8), 0x00000000u) << "no sample pixel: outline only";
     EXPECT_EQ(qAlpha(bmp.pixel(48, 8)), 255) << "the whole srcmap";
+    for (int x : {62, 68, 74})
+        EXPECT_EQ(bmp.pixel(x, 8), 0xFFC8C800u) << "cut at the right edge: only its own colour, at " << x;
 }
 
 TEST_F(TileMosaic, OneDrawingEqualsTheCellByCellDrawing)
@@ -223,12 +256,18 @@ TEST_F(TileMosaic, OneDrawingEqualsTheCellByCellDrawing)
         const int32_t tile = int32_t(rng() % 14) - 1;  // untiled, tiled, and past the library's tiles
         cells.push_back(PolyCell(p, 0xFF000000u | rng(), tile));
     }
-    SetPlan(cells);
-    for (int32_t mode : {0, 10}) {
-        QImage fast = Blank(220, 220, 0xFF808080u), plain = Blank(220, 220, 0xFF808080u);
-        DrawTileMosaic(fast, TPointF(), mode, 1.0f);
-        DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
-        EXPECT_TRUE(fast == plain) << "mode " << mode;
+    // Two cells of one tile whose pictures, 20 x 300 and 21 x 44 pixels,
+    // differ in both sides: each needs a picture of its own.
+    std::vector<TSimpleCell> sizes{PolyCell({{0, 0}, {10, 0}, {10, 150}, {0, 150}}, 0xFF000000u, 3),
+                                   PolyCell({{20, 0}, {30.5f, 0}, {30.5f, 22}, {20, 22}}, 0xFF000000u, 3)};
+    for (const auto &[what, plan] : {std::pair{"many cells", &cells}, std::pair{"two sizes of one tile", &sizes}}) {
+        SetPlan(*plan);
+        for (int32_t mode : {0, 10}) {
+            QImage fast = Blank(220, 320, 0xFF808080u), plain = Blank(220, 320, 0xFF808080u);
+            DrawTileMosaic(fast, TPointF(), mode, 1.0f);
+            DrawTileMosaicPerCell(plain, TPointF(), mode, 1.0f);
+            EXPECT_TRUE(fast == plain) << what << " mode " << mode;
+        }
     }
 }
 
@@ -417,29 +456,37 @@ TEST_F(TileMosaic, IndexedMatchingEqualsTheScans)
     SetLibrary(colours);
     for (int i = 0; i < TileLibCapacity; i += 13)
         TileLib.Tiles[i].ItemEnable = 0;
-    std::vector<TSimpleCell> cells;
-    std::uniform_real_distribution<float> pos(0, 300);
-    for (int i = 0; i < 1500; ++i)
-        cells.push_back(CellAt(pos(rng), pos(rng), Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()))));
-    cells[5].Center = TPointF(std::nanf(""), 3);
-    cells[6].Center = TPointF(1e30f, -1e30f);
-    cells[7].Center = cells[8].Center;  // distance 0
+    // Spread cells with a dense corner, so that neighbours lie across
+    // several grid buckets and more than 101 of them are in range.
+    std::vector<TSimpleCell> spread;
+    std::uniform_real_distribution<float> pos(0, 300), corner(40, 60);
+    for (int i = 0; i < 1200; ++i)
+        spread.push_back(CellAt(pos(rng), pos(rng), Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()))));
+    for (int i = 0; i < 300; ++i)
+        spread.push_back(CellAt(corner(rng), corner(rng), Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()))));
+    std::shuffle(spread.begin(), spread.end(), rng);
+    // The same with odd centres; the far one puts every other cell into one bucket.
+    std::vector<TSimpleCell> odd = spread;
+    odd[5].Center = TPointF(std::nanf(""), 3);
+    odd[6].Center = TPointF(1e30f, -1e30f);
+    odd[7].Center = odd[8].Center;  // distance 0
     const float inf = std::numeric_limits<float>::infinity();
-    for (bool dither : {false, true})
-        for (float range : {0.0f, 3.0f, 10.0f, 30.0f, 1000.0f, inf, std::nanf("")}) {
-            TileMosaicCfg.render_dither = dither;
-            TileMosaicCfg.render_ditherRange = range;
-            SetPlan(cells);
-            AssignTilesToCellsByScan();
-            std::vector<TSimpleCell> plain(CellPlan.Cells, CellPlan.Cells + CellPlan.ct);
-            std::vector<int32_t> plainCounts;
-            for (const TTile2022 &t : TileLib.Tiles)
-                plainCounts.push_back(t.usecount);
-            SetPlan(cells);
-            AssignTilesToCells();
-            EXPECT_EQ(std::memcmp(plain.data(), CellPlan.Cells, plain.size() * sizeof(TSimpleCell)), 0)
-                << "dither " << dither << " range " << range;
-            for (int i = 0; i < TileLibCapacity; ++i)
-                ASSERT_EQ(TileLib.Tiles[i].usecount, plainCounts[size_t(i)]) << i;
-        }
+    for (const auto &[what, cells] : {std::pair{"spread", &spread}, std::pair{"odd centres", &odd}})
+        for (bool dither : {false, true})
+            for (float range : {0.0f, 3.0f, 10.0f, 30.0f, 1000.0f, inf, std::nanf("")}) {
+                TileMosaicCfg.render_dither = dither;
+                TileMosaicCfg.render_ditherRange = range;
+                SetPlan(*cells);
+                AssignTilesToCellsByScan();
+                std::vector<TSimpleCell> plain(CellPlan.Cells, CellPlan.Cells + CellPlan.ct);
+                std::vector<int32_t> plainCounts;
+                for (const TTile2022 &t : TileLib.Tiles)
+                    plainCounts.push_back(t.usecount);
+                SetPlan(*cells);
+                AssignTilesToCells();
+                EXPECT_EQ(std::memcmp(plain.data(), CellPlan.Cells, plain.size() * sizeof(TSimpleCell)), 0)
+                    << what << " dither " << dither << " range " << range;
+                for (int i = 0; i < TileLibCapacity; ++i)
+                    ASSERT_EQ(TileLib.Tiles[i].usecount, plainCounts[size_t(i)]) << what << " " << i;
+            }
 }

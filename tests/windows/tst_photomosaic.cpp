@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(TestDialogs().Messages, QStringList());
         QCOMPARE(ImageLib.ct, 6);
         QCOMPARE(FormMosaicRender->ProgressBar_savephotolib->maximum(), 6);
-        QCOMPARE(FormMosaicRender->ProgressBar_savephotolib->value(), 5);
+        QCOMPARE(FormMosaicRender->ProgressBar_savephotolib->value(), 6);  // a finished build shows full
         QCOMPARE(QFileInfo(lib).size(), qint64(50078032));
         QFile list(lib + QStringLiteral(".list"));
         QVERIFY(list.open(QIODevice::ReadOnly));

@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -138,6 +139,36 @@ private slots:
         SaveScreenshot(Form1, "plt-import.png");
         Form1->track_mainscale->SetValue(1.0);
         Floadplt->CheckBox_Spline->setChecked(false);
+    }
+
+    void importTakesTheBoxesAsShown()
+    {
+        const QString file = writePlot("settings.plt", Box);
+        Floadplt->show();
+        Floadplt->SpinBox_defaultHead->setValue(0.2);
+        Floadplt->SpinBox_DefaultTail->setValue(0.35);
+        // A width typed below the box's smallest and not confirmed: the box
+        // holds it as typed, and the import takes the smallest.
+        QDoubleSpinBox *width = Floadplt->SpinBox_defaultWidth;
+        width->setValue(1.5);
+        auto *edit = width->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        width->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "0.05");
+        TestDialogs().FileAnswers << file;
+        Floadplt->Button_importPlt->click();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        QCOMPARE(Painting->lines.size(), size_t(2));
+        for (const auto &l : Painting->lines) {
+            QCOMPARE(l->data.BaseWidth, 0.1f);
+            QCOMPARE(l->data.HeadPct, 0.2f);
+            QCOMPARE(l->data.TailPct, 0.35f);
+        }
+        QCOMPARE(width->value(), 0.1);
+        width->setValue(1.5);
+        Floadplt->SpinBox_defaultHead->setValue(0.1);
+        Floadplt->SpinBox_DefaultTail->setValue(0.15);
     }
 
     void aFileWithoutPenCommandsDrawsOnlyTheFrame()

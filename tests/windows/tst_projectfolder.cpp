@@ -457,6 +457,23 @@ private slots:
         QVERIFY(Form1->ProjectHasChanges());
     }
 
+    void aFirstPictureNotYetCroppedCounts()
+    {
+        // A project without pictures: a loaded picture, not cropped, is its only change.
+        const QString folder = newFolder(QStringLiteral("bare"));
+        copyFolder(m_good, folder);
+        for (const char *name : {"mainsource_org.png", "mainsource_Ready.png"})
+            QVERIFY(QFile::remove(QDir(folder).filePath(QString::fromLatin1(name))));
+        TestDialogs().FileAnswers = {folder};
+        Form1->BT_Load->click();
+        QVERIFY(BmpSrcOrg.isNull() && BmpSrcReady.isNull());
+        QVERIFY(!Form1->ProjectHasChanges());
+        TestDialogs().FileAnswers = {inDocuments(QStringLiteral("source.png"))};
+        fmaincrop->BT_loadmainimage->click();
+        QVERIFY(!BmpSrcOrg.isNull());
+        QVERIFY(Form1->ProjectHasChanges());
+    }
+
     void closingAsksAboutChanges_data()
     {
         QTest::addColumn<bool>("changed");

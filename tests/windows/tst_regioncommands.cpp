@@ -3,10 +3,12 @@
 #include "WindowTestSupport.h"
 #include "FileSizeLimit.h"
 
+#include "BusyCursor.h"
 #include "Startup.h"
 #include "UFregionPreview.h"
 #include "Unit1.h"
 #include "ufOption.h"
+#include "ufRegionFiller.h"
 
 #include "OODrawing.h"
 #include "Random.h"
@@ -15,6 +17,8 @@
 #include "ooRegionTrace.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QImageReader>
 #include <QPainter>
 #include <QPolygonF>
@@ -24,6 +28,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 constexpr QRgb White = 0xFFFFFFFFu;
@@ -105,6 +110,9 @@ private slots:
         Form1->Button_regionbuild->click();
         QCOMPARE(Regions.CT, 2);
         QCOMPARE(memoLines().constLast(), QStringLiteral("Total2"));
+        // The status line counts the new regions at once, not at the next pointer move.
+        QCOMPARE(Form1->Label_countinfo->text(),
+                 QStringLiteral("Line Count:9, Region Count:2, Cell Count:%1").arg(CellPlan.ct));
         const int left = FindRegionAt({500, 1000});
         const int right = FindRegionAt({1500, 1000});
         QVERIFY(left >= 0 && right >= 0 && left != right);
@@ -549,6 +557,52 @@ private slots:
         const QByteArray before = drawingBytes();
         Form1->AutoBreak();
         QCOMPARE(drawingBytes(), before);
+    }
+
+    // Commands that can take seconds show the busy cursor and take it away again.
+    void slowCommandsShowTheBusyCursor()
+    {
+        drawLine({{1000, 0}, {1000, 2000}});
+        const QString folder = TestDocuments().path() + QStringLiteral("/busy");
+        QVERIFY(QDir().mkpath(folder));
+        const QString pic = folder + QStringLiteral("/mosaic.png");
+        const struct {
+            const char *name;
+            std::function<void()> run;
+        } rows[] = {
+            {"Rebuild", [] { Form1->Button_regionbuild->click(); }},
+            {"Trim All", [] { Form1->Button1->click(); }},
+            {"Tile Planner",
+             [] {
+                 SelectRegion(0);
+                 Form1->Button3->click();
+                 FormRF->close();
+             }},
+            {"Save",
+             [&] {
+                 TestDialogs().FileAnswers = {folder};
+                 Form1->BT_Save->click();
+             }},
+            {"Load",
+             [&] {
+                 TestDialogs().FileAnswers = {folder};
+                 Form1->BT_Load->click();
+             }},
+            {"Save Pic",
+             [&] {
+                 TestDialogs().FileAnswers = {pic};
+                 Form1->Button_savemosaicpic->click();
+             }},
+        };
+        for (const auto &r : rows) {
+            TakeBusyCursorCount();
+            r.run();
+            QVERIFY2(TakeBusyCursorCount() > 0, r.name);
+            QVERIFY2(!QGuiApplication::overrideCursor(), r.name);
+        }
+        QCOMPARE(TestDialogs().Warnings, QStringList());  // only Load's note that the project has no picture
+        TestDialogs().Messages.clear();
+        QVERIFY(QFileInfo(pic).isFile());
     }
 
     void displayOptionButtonShowsTheOptions()

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 // A closed outline through the corners, in picture pixels, with its bound.
@@ -283,6 +284,14 @@ private slots:
         QVERIFY(std::fabs(t->GetPosition().y - 1.0f) < 1e-3f);
         FormRF->Button1->click();
         QCOMPARE(FillerWorld->GetGravity(), b2Vec2(9.8f, 0.0f));
+
+        // Below the centre: down the picture, as at the start.
+        FormRF->Image2MouseDown(mbLeft, {}, 64.0f, 120.0f);
+        QVERIFY(std::fabs(FillerWorld->GetGravity().x) < 1e-5f);
+        QCOMPARE(FillerWorld->GetGravity().y, 9.8f);
+        QCOMPARE(GravityDialAngle, float(std::numbers::pi / 2));
+        QCOMPARE(FormRF->Image2Bitmap.pixel(64, 100), 0xFF000000u);  // the pointer downwards
+        QCOMPARE(FormRF->Image2Bitmap.pixel(100, 64), 0xFFFFFFFFu);
     }
 
     void shakeTurnsGravityAndTurnsItBack()
@@ -341,8 +350,16 @@ private slots:
         FormRF->Image1MouseMove({}, float(v.x()), float(v.y()));
         QCOMPARE(FillerMouseJoint->GetTarget(), ViewToWorld(v.x(), v.y(), FillerZoom));
         bool handled = false;
+        // The wheel turns the held tile: away from you clockwise, towards you back.
+        const float still = t->GetAngularVelocity();
         FormRF->Image1MouseWheel({}, 120, handled);
         QVERIFY(handled);
+        FormRF->Timer1Timer();
+        const float turning = t->GetAngularVelocity();
+        QVERIFY(turning > still);
+        FormRF->Image1MouseWheel({}, -120, handled);
+        FormRF->Timer1Timer();
+        QVERIFY(t->GetAngularVelocity() < turning);
         for (int i = 0; i < 60; ++i)
             FormRF->Timer1Timer();
         QVERIFY(b2Distance(t->GetWorldCenter(), b2Vec2(1.5f, 1.2f)) < 0.05f);

@@ -12,6 +12,8 @@
 #include "uTileMosaic2026.h"
 
 #include <QDoubleSpinBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -121,15 +123,62 @@ private slots:
         QVERIFY(edges >= 4);
         QCOMPARE(FormRF->NumberBox_scale->maximum(), 5.0);
 
-        // Opening with no region selected: an empty world, the region kept.
+        // With no region selected nothing opens, the world stays as it was,
+        // and the status line says what to do.
+        AddTiles(0, true, 2.0f, 2.0f, 15, 15);
+        FormRF->close();
         ClearRegionSelection();
         openTilePlanner();
-        QCOMPARE(FillerWorld->GetBodyCount(), 0);
-        QVERIFY(!FillerGround);
+        QVERIFY(!FormRF->isVisible());
+        QCOMPARE(FillerWorld->GetBodyCount(), 2);
         QCOMPARE(FillerRegionIndex, topLeft);
-        FormRF->Button1->click();  // Delete All builds the outline again
-        QVERIFY(FillerGround);
-        QCOMPARE(FillerWorld->GetBodyCount(), 1);
+        QCOMPARE(Form1->StatusBar1->currentMessage(), TForm1::PickRegionFirstText);
+        QCOMPARE(TestDialogs().SaveQuestions.size(), 0);
+    }
+
+    // Tiles added since the last Save Changes are asked about before "Tile
+    // Planner" starts the filler again, even when the filler was closed.
+    void unsavedTilesAreAskedAbout_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("dynamic");    // tiles left in the world
+        QTest::addColumn<int>("frozen");
+        QTest::addColumn<int>("cells");      // the region's cells in the plan
+        QTest::newRow("Save") << int(TSaveChoice::Save) << 0 << 1 << 1;
+        QTest::newRow("Discard") << int(TSaveChoice::Discard) << 0 << 0 << 0;
+        QTest::newRow("Cancel") << int(TSaveChoice::Cancel) << 1 << 0 << 0;
+    }
+
+    void unsavedTilesAreAskedAbout()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, dynamic);
+        QFETCH(int, frozen);
+        QFETCH(int, cells);
+        openTilePlanner();
+        TestDialogs() = TScriptedDialogs();
+        FormRF->SpeedButton_addtile->click();
+        QCOMPARE(FillerAddCount, 1);
+        const QPointF v = WorldToView({2.0f, 4.6f}, FillerZoom);
+        FormRF->Image1MouseDown(mbLeft, {}, float(v.x()), float(v.y()));
+        QCOMPARE(tileCount(b2_dynamicBody), 1);
+        FormRF->close();
+
+        TestDialogs().SaveAnswers = {TSaveChoice(answer)};
+        openTilePlanner();
+        QCOMPARE(TestDialogs().SaveQuestions.size(), 1);
+        QVERIFY(TestDialogs().SaveQuestions[0].contains(QStringLiteral("Save Changes")));
+        QVERIFY(FormRF->isVisible());  // cancelled: the filler as it was
+        QCOMPARE(tileCount(b2_dynamicBody), dynamic);
+        QCOMPARE(tileCount(b2_staticBody), frozen);
+        QCOMPARE(int(cellsOfRegion(topLeft).size()), cells);
+
+        // Saved or dropped, nothing is left to ask about; cancelled, the tile still is.
+        FormRF->close();
+        TestDialogs().SaveAnswers = {TSaveChoice::Discard};
+        openTilePlanner();
+        QCOMPARE(TestDialogs().SaveQuestions.size(), answer == int(TSaveChoice::Cancel) ? 2 : 1);
+        FormRF->SpeedButton_hand->click();
     }
 
     // Trace, open, add 50 tiles, let them settle, save: the region's cells appear
@@ -213,8 +262,11 @@ private slots:
         openTilePlanner();
         AddTiles(0, true, 2.0f, 2.0f, 15, 15);
         AddTiles(0, true, 7.0f, 2.0f, 15, 15);  // right of the region
+        AddTiles(0, true, 2.0f, -1.0f, 15, 15);  // above it
         FormRF->Button4->click();
         QCOMPARE(int(cellsOfRegion(topLeft).size()), 1);
+        QCOMPARE(FormRF->Memo1->toPlainText().split(QLatin1Char('\n')).last(),
+                 QStringLiteral("1 tiles saved, 2 left out (outside the region)."));
     }
 
     void cellsThatCannotBeTilesAreKept()

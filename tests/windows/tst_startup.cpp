@@ -84,6 +84,18 @@ private slots:
             QVERIFY2(!w->windowTitle().isEmpty(), qPrintable(w->objectName()));
     }
 
+    void windowCaptionsGetNoProgramName()
+    {
+        // Some platforms append the display name to every caption: none is set,
+        // so the shown name follows the program's name.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Quorvani 2026"));
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const QString shown = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(QStringLiteral("Quorvani 2026"));
+        QCOMPARE(shown, QStringLiteral("probe"));
+        QCOMPARE(FormRF->windowTitle(), QStringLiteral("Tile Filler"));
+    }
+
     void creationLeavesNoProject()
     {
         QVERIFY(!FirstShowDone);
@@ -321,7 +333,11 @@ private slots:
     {
         QCOMPARE(Form1->Label_SBXY->text(), QStringLiteral(" X Y"));
         QCOMPARE(Form1->Label_SelectedRegion->text(), QStringLiteral("RID"));
-        QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count"));
+        // Brought up to date by the commands before.
+        QCOMPARE(Form1->Label_countinfo->text(), QStringLiteral("Line Count:%1, Region Count:%2, Cell Count:%3")
+                                                     .arg(CrackPaths.ct)
+                                                     .arg(Regions.CT)
+                                                     .arg(CellPlan.ct));
         QCOMPARE(Form1->TabControl1->count(), 2);
         QCOMPARE(Form1->TabControl1->tabText(0), QStringLiteral("Drawing"));
         QCOMPARE(Form1->TabControl1->tabText(1), QStringLiteral("Reference"));

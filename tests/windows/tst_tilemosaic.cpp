@@ -136,6 +136,10 @@ private slots:
         QCOMPARE(mid.CellColor_org.A, uint8_t(255));
         QCOMPARE(layer.pixel(1010, 1010), 0xFFFFFFFFu);  // sampling redraws nothing
 
+        // First without dithering, then with it: every press starts from the sampled colours.
+        FormTMRender->CheckBox_dither->setChecked(false);
+        FormTMRender->Button1->click();
+        const QImage plain = layer.copy();
         FormTMRender->CheckBox_dither->setChecked(true);
         FormTMRender->NumberBox_drange->setValue(30.0);
         FormTMRender->Button1->click();
@@ -156,8 +160,15 @@ private slots:
 
         // The same settings give the same mosaic: every render starts from the sampled colours.
         const QImage first = layer.copy();
+        QVERIFY2(first != plain, "dithering shows on a later press");
         FormTMRender->Button1->click();
         QCOMPARE(layer, first);
+        // The layer shows the tiles' pictures, not the cells' flat colours.
+        QImage tiles(layer.size(), QImage::Format_ARGB32), flat(layer.size(), QImage::Format_ARGB32);
+        DrawTileMosaic(tiles, TPointF(0, 0), 10, 1.0f);
+        DrawTileMosaic(flat, TPointF(0, 0), 0, 1.0f);
+        QVERIFY(layer == tiles);
+        QVERIFY(layer != flat);
 
     }
 
