@@ -3,12 +3,12 @@
 #include "OODrawing.h"
 
 #include "BSplines.h"
+#include "FileBytes.h"
 #include "OOPolyBasic.h"
 #include "PlatformException.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -244,12 +244,9 @@ void TooPainting::SaveAsElement(const QString &f) const
     records.reserve(lines.size());
     for (const auto &l : lines)
         records.push_back(&l->data);
-    const QByteArray bytes = ElementToBytes(records);
-    QSaveFile file(f);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create \"%1\": %2").arg(f, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(f, file.errorString()));
+    const QString failed = WriteFileBytes(f, ElementToBytes(records));
+    if (!failed.isEmpty())
+        throw Exception(failed);
 }
 
 void DrawPaintingOn(QImage &bitmap)

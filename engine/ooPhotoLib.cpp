@@ -2,10 +2,11 @@
 
 #include "PhotoFile.h"
 #include "PlatformException.h"
+#include "FileSet.h"
 #include "ooImageFunc2026.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -134,6 +135,12 @@ void PhotoLibraryFromBytes(const QByteArray &LibBytes, const QByteArray &ListByt
 
 void LoadPhotoLibrary(const QString &FileName, Timagelib2026 &Lib, QStringList &List)
 {
+    // A save of the pair that was interrupted is finished, or undone, first.
+    const QFileInfo lib(FileName);
+    const QString recovered =
+        RecoverFileSet(lib.absolutePath(), {lib.fileName(), PhotoListFileName(lib.fileName())});
+    if (!recovered.isEmpty())
+        Refuse(QStringLiteral("The photo library %1 cannot be loaded: %2").arg(Quoted(FileName), recovered));
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         Refuse(QStringLiteral("The photo library %1 cannot be opened: %2").arg(Quoted(FileName), f.errorString()));
@@ -151,22 +158,17 @@ void LoadPhotoLibrary(const QString &FileName, Timagelib2026 &Lib, QStringList &
 void SavePhotoLibrary(const QString &FileName, const Timagelib2026 &Lib, const QStringList &List)
 {
     const QByteArray listBytes = PhotoListToBytes(List);
-    const QString listName = PhotoListFileName(FileName);
-    QSaveFile lib(FileName);
-    QSaveFile list(listName);
-    if (!lib.open(QIODevice::WriteOnly))
-        Refuse(QStringLiteral("Cannot create %1: %2").arg(Quoted(FileName), lib.errorString()));
-    if (!list.open(QIODevice::WriteOnly))
-        Refuse(QStringLiteral("Cannot create %1: %2").arg(Quoted(listName), list.errorString()));
-    if (lib.write(reinterpret_cast<const char *>(&Lib), PhotoLibFileSize) != PhotoLibFileSize)
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(FileName), lib.errorString()));
-    if (list.write(listBytes) != listBytes.size())
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(listName), list.errorString()));
-    // Both are complete before either replaces its old file.
-    if (!lib.commit())
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(FileName), lib.errorString()));
-    if (!list.commit())
-        Refuse(QStringLiteral("Cannot write %1: %2").arg(Quoted(listName), list.errorString()));
+    const QFileInfo lib(FileName);
+    const QString libName = lib.fileName();
+    const QString listName = PhotoListFileName(libName);
+    // Saved as one set, so that a library never meets another save's list.
+    const QString failed = SaveFileSet(
+        lib.absolutePath(),
+        {SetFileBytes(libName, QByteArray::fromRawData(reinterpret_cast<const char *>(&Lib), PhotoLibFileSize)),
+         SetFileBytes(listName, listBytes)},
+        {libName, listName});
+    if (!failed.isEmpty())
+        Refuse(failed);
 }
 
 bool SamplePhotoFile(const QString &FileName, int32_t PatSize, tSSData &Sample, QString *Error)

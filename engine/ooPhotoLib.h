@@ -34,9 +34,12 @@ void CheckPhotoLibrary(const Timagelib2026 &Lib, const QStringList &List, const 
 // both are accepted; throws Exception otherwise.
 void PhotoLibraryFromBytes(const QByteArray &LibBytes, const QByteArray &ListBytes, const QString &FileName,
                            Timagelib2026 &Lib, QStringList &List);
-// Reads FileName and its list; all or nothing, as above.
+// Reads FileName and its list; all or nothing, as above. An interrupted save
+// of the pair is first finished or undone.
 void LoadPhotoLibrary(const QString &FileName, Timagelib2026 &Lib, QStringList &List);
-// Writes both files, each replaced only by a complete new one; throws Exception.
+// Writes both files as one set: stopped at any moment, the folder holds the old
+// pair or the new one, whole. Throws Exception naming the file and the
+// system's reason, with the old pair kept.
 void SavePhotoLibrary(const QString &FileName, const Timagelib2026 &Lib, const QStringList &List);
 
 // The sample of one photo: read upright, its centred square scaled to

@@ -11,6 +11,8 @@
 
 namespace {
 bool g_running = false;
+// The list ImageLib was built or loaded with.
+QStringList g_libraryList;
 
 void SetPhotoWindowsEnabled(bool enabled)
 {
@@ -61,6 +63,18 @@ TLongPhotoCommand::~TLongPhotoCommand()
 
 void PumpPendingEvents() { QCoreApplication::processEvents(); }
 
+bool ListBelongsToLibrary(const QListWidget *List) { return ListLines(List) == g_libraryList; }
+
+bool RefuseListNotOfLibrary(const QListWidget *List)
+{
+    if (ListBelongsToLibrary(List))
+        return false;
+    Dialogs().ShowMessage(QStringLiteral(
+        "The picture list does not belong to the photo library in memory: it was changed after the library was "
+        "built or loaded. Build the photo library again from this list, or load a photo library, first."));
+    return true;
+}
+
 void LoadPhotoLibraryInto(QWidget *Parent, QListWidget *List)
 {
     const QStringList chosen = Dialogs().OpenFiles(Parent, QStringLiteral("Load Photo Library"), QString(), QString());
@@ -69,6 +83,7 @@ void LoadPhotoLibraryInto(QWidget *Parent, QListWidget *List)
     QStringList lines = ListLines(List);
     LoadPhotoLibrary(chosen.first(), ImageLib, lines);  // throws, and changes nothing, on a bad pair
     SetListLines(List, lines);
+    g_libraryList = lines;
 }
 
 void AddPhotosInto(QWidget *Parent, QListWidget *List)
@@ -81,7 +96,8 @@ void AddPhotosInto(QWidget *Parent, QListWidget *List)
 bool BuildPhotoLibraryFrom(QListWidget *List,
                            const std::function<void(int Done, int Total, const tSSData *Newest)> &Progress)
 {
-    QStringList files = ListLines(List);
+    const QStringList lines = ListLines(List);
+    QStringList files = lines;
     const qsizetype listed = files.size();
     if (listed > ImageLibCapacity)
         files = files.first(ImageLibCapacity);
@@ -100,6 +116,7 @@ bool BuildPhotoLibraryFrom(QListWidget *List,
     for (int i = 0; i < n; ++i)
         ImageLib.items[i].Sdata = samples[size_t(i)];
     ImageLib.ct = n;
+    g_libraryList = lines;
     if (listed > ImageLibCapacity)
         Dialogs().ShowMessage(QStringLiteral("The list names %1 pictures; a photo library holds %2, so it was built "
                                              "from the first %2.")
@@ -110,6 +127,8 @@ bool BuildPhotoLibraryFrom(QListWidget *List,
 
 void SavePhotoLibraryOf(QWidget *Parent, const QListWidget *List)
 {
+    if (RefuseListNotOfLibrary(List))
+        return;
     const QString name = Dialogs().SaveFile(Parent, QStringLiteral("Save Photo Library"), QString(), QString(), QString());
     if (name.isEmpty())
         return;

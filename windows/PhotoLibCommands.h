@@ -30,6 +30,13 @@ public:
 // Lets pending user-interface events run.
 void PumpPendingEvents();
 
+// The list ImageLib was last built or loaded with. A window's list that is not
+// this one (another length, or other names) does not name the library's photos.
+bool ListBelongsToLibrary(const QListWidget *List);
+// True (after one message saying to build or load the library again) when
+// List is not the library's.
+bool RefuseListNotOfLibrary(const QListWidget *List);
+
 // "Load Photo Lib": a library file and its list, all or nothing.
 void LoadPhotoLibraryInto(QWidget *Parent, QListWidget *List);
 // "Add Photo": the list replaced by the chosen files (empty on cancel).
@@ -39,5 +46,6 @@ void AddPhotosInto(QWidget *Parent, QListWidget *List);
 // sample. False (after one message) when a photo cannot be read.
 bool BuildPhotoLibraryFrom(QListWidget *List, const std::function<void(int Done, int Total, const tSSData *Newest)>
                                                    &Progress);
-// Writes ImageLib and the list to a chosen file and its ".list"; nothing on cancel.
+// Writes ImageLib and the list to a chosen file and its ".list"; nothing on
+// cancel, and nothing (after a message) when the list is not the library's.
 void SavePhotoLibraryOf(QWidget *Parent, const QListWidget *List);

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -157,6 +158,8 @@ bool TFormMosaicRender::CanRender()
                                              "build one with \"Save Photo Lib\", before rendering."));
         return false;
     }
+    if (RefuseListNotOfLibrary(ListBox_imglib))
+        return false;
     if (Regions.CT < 1) {
         Dialogs().ShowMessage(QStringLiteral("There are no traced regions to render. Draw the design and press "
                                              "\"Rebuild\" first."));
@@ -187,9 +190,40 @@ void TFormMosaicRender::ShowBrickPreviews()
         p->update();
 }
 
-void TFormMosaicRender::RenderBrick()
+void TFormMosaicRender::RenderBrick(QStringList *MissingPhotos)
 {
-    ::RenderBrick(BmpMosaic, Brick, ImageLib, ListLines(ListBox_imglib), float(NumberBox_adjlevel->value()));
+    // The search and the drawing of ::RenderBrick, with the winner kept to look its photo up.
+    const QStringList photos = ListLines(ListBox_imglib);
+    const TPhotoMatch winner = SearchBrick(Brick, ImageLib);
+    RenderBrickWith(BmpMosaic, Brick, winner, ImageLib, photos, float(NumberBox_adjlevel->value()));
+    if (MissingPhotos)
+        NoteMissingPhoto(winner, photos, *MissingPhotos);
+}
+
+void TFormMosaicRender::NoteMissingPhoto(const TPhotoMatch &Winner, const QStringList &Photos, QStringList &Missing)
+{
+    if (!Winner.Found || Winner.Item < 0 || Winner.Item >= Photos.size())
+        return;
+    // The render drew such a photo as an empty (white) one; the header tells whether it still reads.
+    const QString &name = Photos[Winner.Item];
+    if (!QImageReader(name).canRead() && !Missing.contains(name))
+        Missing.append(name);
+}
+
+void TFormMosaicRender::TellMissingPhotos(const QStringList &Missing)
+{
+    if (Missing.isEmpty())
+        return;
+    // A long render may miss many: name a few.
+    constexpr int Named = 5;
+    QString names = Missing.first(std::min<qsizetype>(Missing.size(), Named)).join(QStringLiteral("\n"));
+    if (Missing.size() > Named)
+        names += QStringLiteral("\n… and %1 more").arg(Missing.size() - Named);
+    Dialogs().ShowMessage(
+        QStringLiteral("%1 of the photo library could not be found or read, so the regions it won were painted "
+                       "white:\n%2")
+            .arg(Missing.size() == 1 ? QStringLiteral("A photo") : QStringLiteral("%1 photos").arg(Missing.size()),
+                 names));
 }
 
 void TFormMosaicRender::ShowMosaic()
@@ -211,10 +245,14 @@ void TFormMosaicRender::ButtonPrepareBrickClick()
                                   .arg(Regions.CT - 1));
         return;
     }
-    const TBusyCursor busy;
-    PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
-    RenderBrick();
-    ShowMosaic();
+    QStringList missing;
+    {
+        const TBusyCursor busy;
+        PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
+        RenderBrick(&missing);
+        ShowMosaic();
+    }
+    TellMissingPhotos(missing);
 }
 
 void TFormMosaicRender::Button2Click()
@@ -223,13 +261,15 @@ void TFormMosaicRender::Button2Click()
         return;
     const int first = NumberBox_Idstart->value();
     const int last = NumberBox_idend->value();
+    QStringList missing;
+    const QStringList photos = ListLines(ListBox_imglib);
     {
         TLongPhotoCommand running;
         const TBusyCursor busy;
         // Batches of the regions ahead are made on several threads; one whose
         // outline changed while events ran is made again in its turn.
         TRegionsAhead ahead(Regions, BmpSrcReady, PatternMarchConfig.MosaicRegionPatsizeL1, ImageLib,
-                            ListLines(ListBox_imglib), float(NumberBox_adjlevel->value()));
+                            photos, float(NumberBox_adjlevel->value()));
         TMemoSink memo(Memodebug);
         // The regions may be traced anew while events run: every id is checked when its turn comes.
         for (int id = first; id <= last && id < Regions.CT; ++id) {
@@ -237,10 +277,11 @@ void TFormMosaicRender::Button2Click()
             if (ahead.Take(id, last, Brick, &memo, piece)) {
                 ShowBrickPreviews();
                 DrawBrickPiece(BmpMosaic, Brick, piece);
+                NoteMissingPhoto(piece.Winner, photos, missing);
             } else {
                 PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
                 if (Brick.ShapeSizeOK)
-                    RenderBrick();
+                    RenderBrick(&missing);
             }
             Memodebug->appendPlainText(QStringLiteral("%1Ready").arg(id));
             PumpPendingEvents();
@@ -249,6 +290,7 @@ void TFormMosaicRender::Button2Click()
         }
     }
     ShowMosaic();
+    TellMissingPhotos(missing);
 }
 
 void TFormMosaicRender::Button1Click()

@@ -4,9 +4,11 @@
 
 #include "Controls.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 
+struct TPhotoMatch;
 class QCheckBox;
 class QDoubleSpinBox;
 class QGroupBox;
@@ -58,8 +60,9 @@ public:
     void PrepareBrick(int32_t RegionID, int32_t PatSize);
     // The three previews of the prepared region.
     void ShowBrickPreviews();
-    // Draws the prepared region's best photo into BmpMosaic.
-    void RenderBrick();
+    // Draws the prepared region's best photo into BmpMosaic. The winning photo,
+    // when it is gone or no longer reads, is added to MissingPhotos (once).
+    void RenderBrick(QStringList *MissingPhotos = nullptr);
     // The main window's mosaic layer takes a copy of BmpMosaic.
     void ShowMosaic();
     // The main window's "Photo Mosaic": owned by Owner, the last id set to the last region, shown.
@@ -73,6 +76,10 @@ protected:
 private:
     // False, after a message, when there is nothing to render with or into.
     bool CanRender();
+    // One message for a command whose pieces were painted without their photo.
+    static void TellMissingPhotos(const QStringList &Missing);
+    // Adds Winner's photo (line Item of Photos) to Missing, once, when it is gone or no longer reads.
+    static void NoteMissingPhoto(const TPhotoMatch &Winner, const QStringList &Photos, QStringList &Missing);
     bool m_placed = false;
 };
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <cerrno>
 
 QString ReadFileBytes(const QString &FileName, qint64 Limit, QByteArray &Out)
 {
@@ -23,13 +22,9 @@ QString WriteFileBytes(const QString &FileName, const QByteArray &Bytes)
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot create \"%1\": %2").arg(FileName, f.errorString());
-    errno = 0;
-    if (f.write(Bytes) != Bytes.size()) {
-        const QString why = SaveFileError(f, errno);
-        f.cancelWriting();
-        return QStringLiteral("Cannot write \"%1\": %2").arg(FileName, why);
-    }
-    const QString why = CommitSaveFile(f);
+    QString why = WriteSaveFile(f, Bytes);
+    if (why.isEmpty())
+        why = CommitSaveFile(f);
     if (!why.isEmpty())
         return QStringLiteral("Cannot write \"%1\": %2").arg(FileName, why);
     return QString();

@@ -28,3 +28,14 @@ QString CommitSaveFile(QSaveFile &F)
         return SaveFileError(F, errno);
     return {};
 }
+
+QString WriteSaveFile(QSaveFile &F, QByteArrayView Bytes)
+{
+    errno = 0;
+    // Flushed too, so that a full disk shows here and not at a later commit.
+    if (F.write(Bytes.data(), Bytes.size()) == Bytes.size() && F.flush())
+        return {};
+    const QString why = SaveFileError(F, errno);
+    F.cancelWriting();
+    return why;
+}

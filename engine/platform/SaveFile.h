@@ -1,6 +1,7 @@
 // Finishing a file written through QSaveFile, with the system's own reason when it fails.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 class QFileDevice;
@@ -11,6 +12,10 @@ class QSaveFile;
 // flush or rename (a full disk reads "No space left on device", not "Unknown
 // error"); F is then discarded and the old file stays.
 QString CommitSaveFile(QSaveFile &F);
+
+// Writes and flushes Bytes to F. Returns an empty text on success, else the system's reason
+// for the failing write; F is then discarded (a later commit keeps the old file).
+QString WriteSaveFile(QSaveFile &F, QByteArrayView Bytes);
 
 // The reason for the last failing call on F: the system's error number when it set
 // one, else what F says.

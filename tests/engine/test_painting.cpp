@@ -1,6 +1,7 @@
 // The painting of finished lines and the element file.
 #include "EngineTestSupport.h"
 
+#include "FileSizeLimit.h"
 #include "PlatformException.h"
 #include "TestFiles.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -357,6 +359,30 @@ TEST_F(PaintingTest, SaveAsElementThatCannotBeWrittenKeepsTheOldFile)
     EXPECT_THROW(p.SaveAsElement(dir), Exception);
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_THROW(p.SaveAsElement(QDir(tmp.path()).filePath(QStringLiteral("no/such/folder/x.element"))), Exception);
+}
+
+TEST_F(PaintingTest, SaveAsElementOnAFullDiskSaysWhyAndKeepsTheOldFile)
+{
+    TooPainting p;
+    p.AddLine(*LineThrough({{1, 2}}));
+    const QString file = QDir(tmp.path()).filePath(QStringLiteral("full.element"));
+    p.SaveAsElement(file);
+    const QByteArray old = FileBytes(file);
+    for (int i = 0; i < 3; ++i)
+        p.AddLine(*LineThrough({{float(i), 5}, {6, 7}}));
+    QString message;
+    {
+        const FileSizeLimit limit(4096);  // one line fits, four do not
+        try {
+            p.SaveAsElement(file);
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << message.toStdString();
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_EQ(FileBytes(file), old);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.element")});
 }
 
 TEST_F(PaintingTest, DrawPaintingOnDrawsTheGlobalPainting)

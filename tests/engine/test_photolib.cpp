@@ -1,3 +1,5 @@
+#include "FileSet.h"
+#include "FileSizeLimit.h"
 #include "PlatformException.h"
 #include "ooImageFunc2026.h"
 #include "ooPhotoLib.h"
@@ -6,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <gtest/gtest.h>
@@ -80,6 +83,87 @@ TEST_F(PhotoLibrary, SavedFilesHaveTheirLayout)
     EXPECT_EQ(lines, photos);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(SameSample(back->items[i].Sdata, lib->items[i].Sdata)) << i;
+}
+
+TEST_F(PhotoLibrary, SaveOnAFullDiskSaysWhyAndKeepsTheOldPair)
+{
+    const QString name = path(QStringLiteral("lib.dat"));
+    SavePhotoLibrary(name, *lib, photos.mid(0, 2));
+    const QByteArray oldLib = ReadFile(name);
+    const QByteArray oldList = ReadFile(name + QStringLiteral(".list"));
+    const QStringList folder = QDir(tmp.path()).entryList(QDir::Files);
+    lib->ct = 3;
+    QString message;
+    {
+        const FileSizeLimit limit(1 << 20);  // far below the library's 50 MB
+        try {
+            SavePhotoLibrary(name, *lib, photos);
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << message.toStdString();
+    EXPECT_TRUE(message.contains(name)) << message.toStdString();
+    EXPECT_EQ(ReadFile(name), oldLib);
+    EXPECT_EQ(ReadFile(name + QStringLiteral(".list")), oldList);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), folder);  // no temporary file stays
+}
+
+// A save stopped at each of its steps (the hook's throw stands for the program
+// being killed there) and then a load: the old pair or the new pair, whole,
+// and nothing else left in the folder.
+TEST_F(PhotoLibrary, SaveStoppedAtAnyStepLoadsTheOldPairOrTheNew)
+{
+    struct Killed {};
+    const QString name = path(QStringLiteral("pair.lib"));
+    const QString listName = name + QStringLiteral(".list");
+    lib->ct = 2;
+    const QByteArray oldLib(reinterpret_cast<const char *>(lib.get()), PhotoLibFileSize);
+    const QByteArray oldList = PhotoListToBytes(photos.mid(0, 2));
+    lib->ct = 3;
+    const QByteArray newLib(reinterpret_cast<const char *>(lib.get()), PhotoLibFileSize);
+    const QStringList folder = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden) + QStringList{
+        QStringLiteral("pair.lib"), QStringLiteral("pair.lib.list")};
+
+    bool sawOld = false, sawNew = false;
+    for (int stop = 0;; ++stop) {
+        SCOPED_TRACE(stop);
+        WriteFile(name, oldLib);
+        WriteFile(listName, oldList);
+        SetFileSetStepHook([stop](int step, const QString &) {
+            if (step == stop)
+                throw Killed{};
+        });
+        bool finished = true;
+        try {
+            SavePhotoLibrary(name, *lib, photos);
+        } catch (const Killed &) {
+            finished = false;
+        }
+        SetFileSetStepHook({});
+
+        auto back = std::make_unique<Timagelib2026>();
+        QStringList lines;
+        ASSERT_NO_THROW(LoadPhotoLibrary(name, *back, lines));
+        const QByteArray loaded(reinterpret_cast<const char *>(back.get()), PhotoLibFileSize);
+        const bool isOld = loaded == oldLib && lines == photos.mid(0, 2);
+        const bool isNew = loaded == newLib && lines == photos;
+        EXPECT_TRUE(isOld || isNew);
+        EXPECT_EQ(ReadFile(name), isNew ? newLib : oldLib);
+        EXPECT_EQ(ReadFile(listName), isNew ? PhotoListToBytes(photos) : oldList);
+        QStringList expected = folder;
+        expected.sort();
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        sawOld |= isOld;
+        sawNew |= isNew;
+        if (finished) {
+            EXPECT_TRUE(isNew);
+            break;
+        }
+        ASSERT_LT(stop, 100);
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
 }
 
 TEST_F(PhotoLibrary, PhotoIsCutToItsCentredSquare)

@@ -163,6 +163,109 @@ private slots:
         QCOMPARE(ImageLib.ct, 6);
     }
 
+    // A list that is not the one the library was built or loaded with names
+    // other photos than the library's items: every render refuses it.
+    void renderRefusesAListThatIsNotTheLibrarys()
+    {
+        const QString lib = path(QStringLiteral("six.lib"));
+        const QStringList reversed(photos.rbegin(), photos.rend());
+        const struct {
+            const char *what;
+            QStringList added;  // "Add Photo"'s answer; empty: cancelled
+        } cases[] = {
+            {"emptied by a cancelled Add Photo", {}},
+            {"shorter", photos.mid(0, 3)},
+            {"same length, other order", reversed},
+        };
+        for (const auto &c : cases) {
+            buildLibrary(photos, &c == cases ? lib : QString());
+            FormMosaicRender->CheckBox_transbg->setChecked(true);
+            FormMosaicRender->Button1Click();
+            TestDialogs() = TScriptedDialogs();
+            FormMosaicRender->Memodebug->clear();
+            if (!c.added.isEmpty())
+                answerFiles(c.added);
+            FormMosaicRender->Button_addphotosClick();
+            FormMosaicRender->NumberBox_sgid->setValue(1);
+            FormMosaicRender->ButtonPrepareBrickClick();
+            FormMosaicRender->NumberBox_Idstart->setValue(0);
+            FormMosaicRender->NumberBox_idend->setValue(5);
+            FormMosaicRender->Button2Click();
+            FormMosaicRender->Button5->click();
+            QCOMPARE(TestDialogs().Messages.size(), 3);
+            for (const QString &m : TestDialogs().Messages)
+                QVERIFY2(m.contains(QStringLiteral("Build the photo library again")) &&
+                             m.contains(QStringLiteral("load a photo library")),
+                         c.what);
+            QVERIFY2(allPixels(BmpMosaic, 0u), c.what);
+            QVERIFY2(memoLines().isEmpty(), c.what);
+            QCOMPARE(ImageLib.ct, 6);
+        }
+
+        // Loading the pair makes the list the library's again.
+        TestDialogs() = TScriptedDialogs();
+        answerFiles({lib});
+        FormMosaicRender->Button_loadphotolibClick();
+        FormMosaicRender->NumberBox_sgid->setValue(1);
+        FormMosaicRender->ButtonPrepareBrickClick();
+        QCOMPARE(TestDialogs().Messages, QStringList());
+        QCOMPARE(pixel(BmpMosaic, regionCentre(1)), PhotoColours[CellPhoto[cellAt(regionCentre(1))]]);
+
+        // A library built in the builder belongs to the builder's list, not to this window's;
+        // the builder's "Save Lib" refuses a list changed since, and writes nothing.
+        TestDialogs() = TScriptedDialogs();
+        answerFiles(photos.mid(0, 2));
+        FormImglib->Button2Click();
+        FormImglib->Button3Click();
+        QCOMPARE(ImageLib.ct, 2);
+        FormMosaicRender->ButtonPrepareBrickClick();
+        FormImglib->Button2Click();  // cancelled: the builder's list is empty
+        FormImglib->Button4Click();
+        QCOMPARE(TestDialogs().Messages.size(), 2);
+        QVERIFY(TestDialogs().Messages[1].contains(QStringLiteral("Build the photo library again")));
+        QCOMPARE(TestDialogs().FileRequests.size(), 2);  // the two of "Add Pic", no save dialog
+    }
+
+    // Each region whose photo is gone is painted white, and the command says so once.
+    void missingPhotosAreToldOncePerCommand()
+    {
+        QStringList library = photos;
+        for (int i : {0, 1}) {
+            library[i] = path(QStringLiteral("gone%1.png").arg(i));
+            QFile::remove(library[i]);
+            QVERIFY(QFile::copy(photos[i], library[i]));
+        }
+        buildLibrary(library);
+        for (int i : {0, 1})
+            QVERIFY(QFile::remove(library[i]));
+        FormMosaicRender->CheckBox_transbg->setChecked(true);
+        FormMosaicRender->Button1Click();
+        TestDialogs() = TScriptedDialogs();
+
+        FormMosaicRender->NumberBox_Idstart->setValue(0);
+        FormMosaicRender->NumberBox_idend->setValue(5);
+        FormMosaicRender->Button2Click();
+        QCOMPARE(TestDialogs().Messages.size(), 1);
+        const QString told = TestDialogs().Messages[0];
+        QVERIFY2(told.contains(library[0]) && told.contains(library[1]) && told.contains(QStringLiteral("2 photos")),
+                 qPrintable(told));
+        for (int i = 0; i < 6; ++i) {
+            const int photo = CellPhoto[cellAt(regionCentre(i))];
+            QCOMPARE(pixel(BmpMosaic, regionCentre(i)), photo < 2 ? 0xFFFFFFFFu : PhotoColours[photo]);
+        }
+        QCOMPARE(memoLines().filter(QStringLiteral("Ready")).size(), 6);
+
+        // "Render One": told for a region whose photo is gone, silent for one whose photo is there.
+        TestDialogs() = TScriptedDialogs();
+        for (int id = 0; id < 6; ++id) {
+            TestDialogs() = TScriptedDialogs();
+            FormMosaicRender->NumberBox_sgid->setValue(id);
+            FormMosaicRender->ButtonPrepareBrickClick();
+            const bool gone = CellPhoto[cellAt(regionCentre(id))] < 2;
+            QCOMPARE(TestDialogs().Messages.size(), qsizetype(gone ? 1 : 0));
+        }
+    }
+
     void renderAllFindsEachRegionsPhoto()
     {
         buildLibrary(photos);
