@@ -234,10 +234,10 @@ int main(int argc, char **argv)
     std::printf("load average before: %s\n", LoadAverage().c_str());
     RatioReporter reporter;
     return RunGuiBenchmarks(argc, argv, &reporter, [&reporter] {
-        const char *suffix = "/iterations:1/repeats:";
-        reporter.PrintRatios(std::string("BM_RenderOne_Plain") + suffix + "3/real_time", "BM_RenderOne_Fast");
-        reporter.PrintRatios(std::string("BM_RenderAll_Plain") + suffix + "1/real_time", "BM_RenderAll_Fast");
-        reporter.PrintRatios(std::string("BM_Largest_Plain") + suffix + "1/real_time", "BM_Largest_Fast");
+        const char *suffix = "/iterations:1/repeats:";  // then the count and "/process_time/real_time"
+        reporter.PrintRatios(std::string("BM_RenderOne_Plain") + suffix + "3/process_time/real_time", "BM_RenderOne_Fast");
+        reporter.PrintRatios(std::string("BM_RenderAll_Plain") + suffix + "1/process_time/real_time", "BM_RenderAll_Fast");
+        reporter.PrintRatios(std::string("BM_Largest_Plain") + suffix + "1/process_time/real_time", "BM_Largest_Fast");
         for (auto [name, sc] : {std::pair{"Render One", OneSceneMade}, {"Render All", AllSceneMade},
                                 {"Largest (reduced brick)", LargestSceneMade}})
             if (sc && !sc->plainWinners.empty() && !sc->fastWinners.empty())

@@ -14,6 +14,7 @@
 #include "MemoSink.h"
 #include "PictureFile.h"
 #include "Startup.h"
+#include "UiBenchmarkSupport.h"
 #include "UFregionPreview.h"
 #include "Unit1.h"
 #include "ufMainCrop.h"
@@ -44,27 +45,6 @@
 
 namespace {
 
-QTemporaryDir &Temp()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-TScriptedDialogs &Answers()
-{
-    static TScriptedDialogs d;
-    return d;
-}
-
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-// The repaint that the command asked for.
-void Settle() { QCoreApplication::processEvents(); }
-
 using TSnapshot = std::shared_ptr<TCrackPathGroup>;
 
 TSnapshot Snapshot()
@@ -82,6 +62,7 @@ void Restore(const TSnapshot &s)
         Form1->SetupLayers();
     }
     CrackPaths = *s;
+    CrackPathsChanged();
     Form1->RedrawVectorLayer();
     Settle();
 }
@@ -212,6 +193,7 @@ QString DrawingFile(int n)
     const QString name = Temp().filePath(QStringLiteral("d%1.VLdata").arg(n));
     if (!QFile::exists(name)) {
         CrackPaths = *RandomDrawing(n, 200, 200);
+        CrackPathsChanged();
         SaveCrackPaths(CrackPaths, name);
     }
     return name;
@@ -329,6 +311,7 @@ void PlainTrimAll()
     const int32_t n = std::min(SimplePaths.ct, CrackPaths.ct);
     for (int32_t i = 0; i < n; ++i)
         CrackPaths.cp[i].IsSingle = SimplePaths.sp[i].IsSingleHead;
+    CrackPathsChanged();
     DisableSingleHeads();
     for (int32_t i = n - 1; i >= 0; --i)
         if (!SimplePaths.sp[i].enabled)
@@ -456,21 +439,4 @@ BENCHMARK(BM_UseCrop)->ArgsProduct({{3000, 4000}, {0, 1}})->Unit(benchmark::kMil
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    if (!Temp().isValid())
-        Fail("no temporary folder");
-    SetDocumentsFolderOverride(Temp().path());
-    SetDialogs(&Answers());
-    CreateAllWindows();
-    Form1->show();
-    Settle();
-    platform::Randomize(7);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunUiBenchmarks(argc, argv); }

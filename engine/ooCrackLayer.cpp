@@ -1,6 +1,7 @@
 #include "ooCrackLayer.h"
 
 #include "BandPainter.h"
+#include "Digest.h"
 #include "OOBasic2026.h"
 #include "Threads.h"
 
@@ -22,18 +23,8 @@ namespace {
 constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
 
-inline uint64_t Mix(uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
-}
-
 // Order matters: a tile's hash stands for its paths in drawing order.
-inline uint64_t Chain(uint64_t h, uint64_t v) { return Mix((h ^ v) * K1 + K2); }
+inline uint64_t Chain(uint64_t h, uint64_t v) { return MixBits((h ^ v) * K1 + K2); }
 
 inline int32_t NodeCount(const TcrackPathA &Path) { return std::clamp<int32_t>(Path.ct, 0, MaxPathNodes); }
 
@@ -549,6 +540,12 @@ QRect TCrackLayer::Update(QImage &Bmp)
     look = Chain(look, (o.showlineid ? 1u : 0u) | uint64_t(Bmp.bytesPerLine()) << 8);
     const bool full = !m_valid || look != m_look || Bmp.cacheKey() != m_key || int(m_tiles.size()) != nt;
 
+    // The drawing's stamp as at the last update: nothing changed.
+    const bool sameStamp = !full && CrackPathsStamp == m_stamp;
+    if (sameStamp && !CrackPathsStampCheck.On)
+        return QRect();
+    m_stamp = CrackPathsStamp;
+
     // What each path shows. When the looks, the picture and every path are
     // as at the last update, no tile can differ: the tiles are not walked.
     const int32_t n = PathCount();
@@ -557,6 +554,8 @@ QRect TCrackLayer::Update(QImage &Bmp)
         m_pathNext[size_t(i)] = PathHash(CrackPaths.cp[i], o.showlineid);
     if (!full && m_pathNext == m_paths)
         return QRect();
+    if (sameStamp)
+        ++CrackPathsStampCheck.Missed;
     m_paths.swap(m_pathNext);
 
     // Which tiles each path can paint into, found for ranges of paths on

@@ -25,8 +25,8 @@ public:
     // of paths (in drawing order, with what each path shows) changed are
     // cleared and drawn again; everything is redrawn after Invalidate, when
     // the picture was changed or resized elsewhere, or when an option
-    // changed. Returns the part of the picture redrawn, empty when nothing
-    // changed.
+    // changed. While CrackPathsStamp stands still no path is read. Returns
+    // the part of the picture redrawn, empty when nothing changed.
     QRect Update(QImage &Bmp);
     void Invalidate() { m_valid = false; }
     // Tiles drawn by the last Update (every tile after a full redraw).
@@ -44,6 +44,7 @@ public:
 private:
     bool m_valid = false;
     qint64 m_key = 0;        // the picture's cache key after the last update
+    uint64_t m_stamp = 0;    // CrackPathsStamp at the last update
     uint64_t m_look = 0;     // size and display options of the last update
     int m_redrawn = 0;
     int m_threads = 0;

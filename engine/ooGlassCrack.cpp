@@ -5,12 +5,14 @@
 #include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "Random.h"
+#include "Threads.h"
 #include "ooDataBridge.h"
 #include "UserLocale.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -21,6 +23,8 @@
 
 TCrackPathGroup CrackPaths;
 TglassParam GlassParam;
+uint64_t CrackPathsStamp = 0;
+TStampCheck CrackPathsStampCheck;
 
 // Stand-in until the region-tracing unit is linked; its definition wins.
 __attribute__((weak)) void ClearRegionGroups() {}
@@ -84,6 +88,7 @@ void ResetCrackPaths()
     }
 
     CrackPaths.ct = 4;
+    CrackPathsChanged();
     ClearRegionGroups();
 }
 
@@ -129,6 +134,7 @@ bool AddCrackPath(const TcrackPathA &Path)
     slot.BoundEx = slot.bound.Grown(20.0f);
     slot.Selected = false;
     CrackPaths.ct = ix + 1;
+    CrackPathsChanged();
     return true;
 }
 
@@ -142,6 +148,7 @@ void DeleteCrackPath(int32_t Index)
     }
     CrackPaths.cp[CrackPaths.ct - 1] = InitCrackPath();
     CrackPaths.ct -= 1;
+    CrackPathsChanged();
 }
 
 void DeleteCrackPaths(const std::vector<bool> &Doomed)
@@ -168,6 +175,7 @@ void DeleteCrackPaths(const std::vector<bool> &Doomed)
     }
     std::fill(CrackPaths.cp + out, CrackPaths.cp + n, InitCrackPath());
     CrackPaths.ct = out;
+    CrackPathsChanged();
 }
 
 TRectF CrackPathBounds(const TcrackPathA &Path)
@@ -191,6 +199,7 @@ void ClearCrackPathSelection()
     const int32_t n = std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths);
     for (int32_t i = 0; i < n; ++i)
         CrackPaths.cp[i].Selected = false;
+    CrackPathsChanged();
 }
 
 void ToggleCrackPathAt(TPointF P, float Distance)
@@ -204,6 +213,7 @@ void ToggleCrackPathAt(TPointF P, float Distance)
         for (int32_t j = 0; j + 1 < nodes; ++j) {
             if (PointSegmentDistance(path.pn[j].Pos, path.pn[j + 1].Pos, P) < Distance) {
                 path.Selected = !path.Selected;
+                CrackPathsChanged();
                 break;
             }
         }
@@ -304,6 +314,15 @@ qsizetype CheckedFileSize(const TCrackPathGroup &Group)
     return size;
 }
 
+void PathHead(const TcrackPathA &p, char (&Head)[PathHeadBytes])
+{
+    std::memcpy(Head, &p.ct, 4);
+    std::memcpy(Head + 4, &p.Level, 4);
+    std::memcpy(Head + 8, &p.cpid, 4);
+    Head[12] = p.IsBorder ? 1 : 0;
+    Head[13] = p.IsSingle ? 1 : 0;
+}
+
 }  // namespace
 
 QByteArray CrackPathsToBytes(const TCrackPathGroup &Group)
@@ -318,11 +337,7 @@ QByteArray CrackPathsToBytes(const TCrackPathGroup &Group)
     for (int32_t i = 0; i < Group.ct; ++i) {
         const TcrackPathA &p = Group.cp[i];
         char head[PathHeadBytes];
-        std::memcpy(head, &p.ct, 4);
-        std::memcpy(head + 4, &p.Level, 4);
-        std::memcpy(head + 8, &p.cpid, 4);
-        head[12] = p.IsBorder ? 1 : 0;
-        head[13] = p.IsSingle ? 1 : 0;
+        PathHead(p, head);
         put(head, sizeof head);
         put(p.pn, size_t(NodeBytes) * size_t(p.ct));
         // One record more than the nodes in use; the extra one is written as zeros.
@@ -330,6 +345,42 @@ QByteArray CrackPathsToBytes(const TCrackPathGroup &Group)
         o += NodeBytes;
     }
     return data;
+}
+
+TDigest CrackPathsDigest(const TCrackPathGroup &Group)
+{
+    if (Group.ct < 0 || Group.ct > MaxCrackPaths)
+        CheckedFileSize(Group);  // refuses it
+    // Blocks of paths digested side by side, then the blocks' digests in order.
+    constexpr int32_t Block = 256;
+    const int32_t n = Group.ct;
+    const int32_t blocks = (n + Block - 1) / Block;
+    std::vector<TDigest> parts(static_cast<size_t>(blocks));
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> unwritable{false};
+    OnThreads(std::min(blocks, ThreadCount(0, 8)), [&](int) {
+        for (int32_t b = next++; b < blocks; b = next++) {
+            TDigester d;
+            for (int32_t i = b * Block; i < std::min(n, (b + 1) * Block); ++i) {
+                const TcrackPathA &p = Group.cp[i];
+                if (p.ct < 2 || p.ct > MaxPathNodes || !CrackPathNodesFinite(p)) {
+                    unwritable = true;
+                    break;
+                }
+                char head[PathHeadBytes];
+                PathHead(p, head);
+                d.Add(head, sizeof head);
+                d.Add(p.pn, size_t(NodeBytes) * size_t(p.ct));
+            }
+            parts[size_t(b)] = d.Result();
+        }
+    });
+    if (unwritable)
+        CheckedFileSize(Group);  // refuses it, naming the first path at fault
+    TDigester all;
+    all.AddValue(n);
+    all.Add(parts.data(), parts.size() * sizeof(TDigest));
+    return all.Result();
 }
 
 QByteArray CrackPathsToBytesByField(const TCrackPathGroup &Group)
@@ -417,6 +468,8 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
         p.Selected = false;
     }
     Group.ct = n;
+    if (&Group == &CrackPaths)
+        CrackPathsChanged();
 }
 
 void SaveCrackPaths(const TCrackPathGroup &Group, const QString &FileName)
@@ -730,6 +783,7 @@ bool SplitCrackPathAt(TcrackPathA &Path, int32_t Index, TPointF P)
     Path.ct = Index + 2;
     Path.pn[Index + 1].Pos = P;
     Path.Level = NextLevel(Path.Level);
+    CrackPathsChanged();  // Path is, as a rule, one of the drawing's
     return true;
 }
 
@@ -961,6 +1015,7 @@ bool CommitCrackPathSequence(const TcrackPathA *Paths, int32_t Count)
         std::fill(CrackPaths.cp + before, CrackPaths.cp + std::clamp<int32_t>(CrackPaths.ct, 0, MaxCrackPaths),
                   empty);
         CrackPaths.ct = before;
+        CrackPathsChanged();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Crack paths: the vector drawing as a fixed-capacity group of open polylines.
 #pragma once
 
+#include "Digest.h"
 #include "PlatformTypes.h"
 #include "Sinks.h"
 #include "ooPatternMatching2026.h"
@@ -63,6 +64,22 @@ static_assert(sizeof(TglassParam) == 16);
 extern TCrackPathGroup CrackPaths;
 extern TglassParam GlassParam;
 
+// Moves on with every change of CrackPaths, so that what is kept from the
+// drawing (the vector layer, the unsaved-changes fingerprint) learns at once
+// that nothing changed, without reading every node. The routines here that
+// change the drawing move it; code that writes CrackPaths directly calls
+// CrackPathsChanged() after it.
+extern uint64_t CrackPathsStamp;
+inline void CrackPathsChanged() { ++CrackPathsStamp; }
+// Turned on by the tests: what is kept by the stamp is read again from the
+// drawing all the same, and a change found without a new stamp is counted
+// (and then shown as it is).
+struct TStampCheck {
+    bool On = false;
+    int Missed = 0;
+};
+extern TStampCheck CrackPathsStampCheck;
+
 // Raised by LoadCrackPaths / SaveCrackPaths; the group is left unchanged.
 struct TVectorFileError {
     QString message;
@@ -101,6 +118,9 @@ void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName);
 QByteArray CrackPathsToBytes(const TCrackPathGroup &Group);
 // The same bytes written field by field (the plain form, for comparison).
 QByteArray CrackPathsToBytesByField(const TCrackPathGroup &Group);
+// A digest of the bytes CrackPathsToBytes gives, read on several threads
+// without making them; throws where CrackPathsToBytes does.
+TDigest CrackPathsDigest(const TCrackPathGroup &Group);
 void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data);
 void DrawCrackPaths(QImage &Bmp, TPointF Offset, float Scale);
 // Where a path's id label is centred, before mapping: the middle of its

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <atomic>
@@ -77,19 +78,75 @@ bool IsRectUsable(const TRectF &Rect)
 
 namespace {
 
-// Work pictures of one turn of a brick square of side Side: the turned copy and its mask.
-qint64 TurnBytes(int32_t Side) { return qint64(Side) * Side * 4 * 2; }
+// The rows of a Side-pixel square that a smooth stretch to PatSize reads: the
+// two rows about each sample row's centre, with a row of room either way.
+QRegion SampledRows(int32_t Side, int32_t PatSize)
+{
+    QRegion rows;
+    for (int j = 0; j < PatSize; ++j) {
+        const int v = int(std::floor((j + 0.5) * Side / PatSize - 0.5));
+        const int y0 = std::clamp(v - 1, 0, Side - 1);
+        const int y1 = std::clamp(v + 2, 0, Side - 1);
+        rows += QRect(0, y0, Side, y1 - y0 + 1);
+    }
+    return rows;
+}
+
+// A Side x Side picture whose Rows are filled with Fill; the other rows are
+// never touched, so their memory is never even mapped in.
+QImage RowsPicture(int32_t Side, const QRegion &Rows, uint32_t Fill)
+{
+    QImage img(std::max(Side, 1), std::max(Side, 1), QImage::Format_ARGB32);
+    if (img.isNull())
+        throw Exception(QStringLiteral("A picture of %1 × %1 pixels for the photo render could not be created.").arg(Side));
+    for (const QRect &r : Rows)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t *>(img.scanLine(y)), img.width(), Fill);
+    return img;
+}
+
+// Bytes of work pictures that one turn maps in.
+qint64 TurnBytes(int32_t Side, const QRegion &Rows)
+{
+    qint64 rows = 0;
+    for (const QRect &r : Rows)
+        rows += r.height();
+    return rows * Side * 4 * 2;
+}
 
 // The sample of the brick square Picture (side Side) turned by k pi/3, masked by
-// MaskPath turned the same way.
-tSSData TurnedSample(const QImage &Picture, const QPainterPath &MaskPath, int32_t Side, int k, int32_t PatSize)
+// MaskPath turned the same way. With Rows, only those rows (the rows that the
+// stretch reads) are turned and masked: the platform then blends a few of
+// their pixels a level apart from the whole pictures' (made without Rows).
+tSSData TurnedSample(const QImage &Picture, const QPainterPath &MaskPath, int32_t Side, int k, int32_t PatSize,
+                     const QRegion *Rows)
 {
     const float a = TurnAngle(k, 1.0);
-    QImage picture = Picture;
-    RotateBitmap(picture, a);
     const QTransform toCentre = QTransform::fromTranslate(-Side * 0.5, -Side * 0.5);
     const QTransform back = QTransform::fromTranslate(Side * 0.5, Side * 0.5);
-    QImage mask = MaskPicture(Side, (toCentre * Rotation(a) * back).map(MaskPath));
+    const QPainterPath turnedPath = (toCentre * Rotation(a) * back).map(MaskPath);
+    QImage picture = Picture;
+    QImage mask;
+    if (!Rows) {
+        RotateBitmap(picture, a);
+        mask = MaskPicture(Side, turnedPath);
+    } else {
+        if (double(a) != 0.0) {
+            const double W = float(Side);
+            picture = RowsPicture(Side, *Rows, 0u);
+            QPainter p(&picture);
+            SmoothPainter(p);
+            p.setClipRegion(*Rows);
+            p.setTransform(QTransform::fromTranslate(-W / 2, -W / 2) * Rotation(a) *
+                           QTransform::fromTranslate(W / 2, W / 2));
+            p.drawImage(QRectF(0, 0, W, W), Picture, QRectF(0, 0, W, W));
+        }
+        mask = RowsPicture(Side, *Rows, OpaqueBlack);
+        QPainter p(&mask);
+        SmoothPainter(p);
+        p.setClipRegion(*Rows);
+        p.fillPath(turnedPath, QColor::fromRgba(OpaqueWhite));
+    }
     StretchBitmap(picture, picture, PatSize, PatSize);
     StretchBitmap(mask, mask, PatSize, PatSize);
     return BitmapToSSDataMasked(picture, mask);
@@ -117,7 +174,7 @@ void ForEachOnThreads(int Count, int Threads, F &&Work)
 }
 
 void PrepareBrickAt(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, const QImage &Src, int32_t PatSize,
-                    TLineSink *Memo, int32_t MaxSide, int Threads)
+                    TLineSink *Memo, int32_t MaxSide, int Threads, bool Plain)
 {
     Brick.ID = RegionID;
     Brick.gp = Region;
@@ -163,12 +220,17 @@ void PrepareBrickAt(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, c
         SmoothPainter(p);
         p.drawImage(Side == R ? at : QRectF(at.x() * s, at.y() * s, at.width() * s, at.height() * s), Src, B.toQt());
     }
-    Brick.bmp_mask = MaskPicture(Side, maskPath);
-
-    // The turns are independent; as many run at once as fit in the budget.
-    const int fit = int(std::clamp<qint64>(BrickWorkBytes / TurnBytes(Side), 1, 6));
-    ForEachOnThreads(6, std::min(ThreadCount(Threads, 6), fit), [&](int k) {
-        Brick.PatData6[k] = TurnedSample(Brick.Bmp_src, maskPath, Side, k, PatSize);
+    // The turns and the mask picture are independent; as many run at once as
+    // fit in the budget.
+    const QRegion rows = SampledRows(Side, PatSize);
+    const bool rowsOnly = !Plain && R > BrickExactSide;
+    const int fit = int(std::clamp<qint64>(
+        BrickWorkBytes / TurnBytes(Side, rowsOnly ? rows : QRegion(0, 0, Side, Side)), 1, 7));
+    ForEachOnThreads(7, Plain ? 1 : std::min(ThreadCount(Threads, 7), fit), [&](int k) {
+        if (k == 6)
+            Brick.bmp_mask = MaskPicture(Side, maskPath);
+        else
+            Brick.PatData6[k] = TurnedSample(Brick.Bmp_src, maskPath, Side, k, PatSize, rowsOnly ? &rows : nullptr);
     });
     SSDataToBitmap(Brick.PatData6[0], Brick.bmp_maskedSrc);
     Brick.PatData = Brick.PatData6[5];
@@ -181,13 +243,13 @@ void PrepareBrickAt(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, c
 void PrepareBrick(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, const QImage &Src, int32_t PatSize,
                   TLineSink *Memo, int Threads)
 {
-    PrepareBrickAt(Brick, RegionID, Region, Src, PatSize, Memo, BrickMaxSide, Threads);
+    PrepareBrickAt(Brick, RegionID, Region, Src, PatSize, Memo, BrickMaxSide, Threads, false);
 }
 
 void PrepareBrickPlain(Tbrick &Brick, int32_t RegionID, const TGiantPoly &Region, const QImage &Src, int32_t PatSize,
                        TLineSink *Memo)
 {
-    PrepareBrickAt(Brick, RegionID, Region, Src, PatSize, Memo, INT32_MAX, 1);
+    PrepareBrickAt(Brick, RegionID, Region, Src, PatSize, Memo, INT32_MAX, 1, true);
 }
 
 TRGBdiff PhotoAdjustment(const TRGBdiff &Diff, float AdjLevel)

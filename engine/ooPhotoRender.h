@@ -15,9 +15,12 @@
 // Width and height both above 1 pixel.
 bool IsRectUsable(const TRectF &Rect);
 
-// The largest brick square that is built at full size. A larger one (a region
-// of about 1800 x 1800 pixels or more) is built reduced to this side, and its
-// samples come from the reduced square; Brick.R stays the full side.
+// A brick square of up to BrickExactSide pixels (every region up to 1000 x 1000
+// pixels) is built whole and gives exactly the plain samples. A larger one is
+// turned and masked only in the rows that the samples read, and one larger
+// than BrickMaxSide is first built reduced to that side; Brick.R stays the
+// full side either way.
+constexpr int32_t BrickExactSide = 1448;
 constexpr int32_t BrickMaxSide = 2560;
 // The work pictures of the six turns that may exist at once.
 constexpr qint64 BrickWorkBytes = qint64(160) << 20;

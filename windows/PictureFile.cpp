@@ -1,6 +1,8 @@
 #include "PictureFile.h"
 
+#include "BandPainter.h"
 #include "PlatformException.h"
+#include "Uoosobel.h"
 #include "SaveFile.h"
 
 #include <QFileInfo>
@@ -10,7 +12,7 @@
 
 #include <cerrno>
 
-QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What)
+QImage NewPicture(int W, int H, const char *What)
 {
     QImage img(W, H, QImage::Format_ARGB32);
     if (img.isNull())
@@ -18,8 +20,37 @@ QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What)
                             .arg(QLatin1StringView(What))
                             .arg(W)
                             .arg(H));
+    return img;
+}
+
+QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What)
+{
+    QImage img = NewPicture(W, H, What);
     img.fill(Fill);
     return img;
+}
+
+void MakeEdgePicture(const QImage &Ref, QImage &Edge)
+{
+    // Cleared and filled in place when it has the size: no copy of a picture
+    // that the clearing overwrites anyway.
+    if (Edge.size() != Ref.size() || Edge.format() != Ref.format()) {
+        QImage fresh(Ref.size(), Ref.format());
+        if (fresh.isNull())
+            throw Exception(QStringLiteral("The edge picture could not be created."));
+        Edge = std::move(fresh);
+    }
+    // The filter writes every inner pixel of a picture of the reference's
+    // size; only the outermost rows and columns keep the fill.
+    if (Ref.width() >= 3 && Ref.height() >= 3) {
+        const int w = Edge.width(), h = Edge.height();
+        for (const QRect &side :
+             {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 1, 1, h - 2), QRect(w - 1, 1, 1, h - 2)})
+            FillPart(Edge, side, 0x01010101u);
+    } else {
+        Edge.fill(0x01010101u);
+    }
+    SobelEdges(Ref, Edge, 100);
 }
 
 void SavePictureByExtension(const QImage &Bmp, const QString &FileName)

@@ -9,6 +9,13 @@ class QString;
 // A W x H ARGB32 picture filled with Fill. Throws Exception naming it ("A <What>
 // of W x H pixels could not be created.") when the platform cannot allocate it.
 QImage NewFilledPicture(int W, int H, QRgb Fill, const char *What = "picture");
+// The same, its pixels left as the allocation gives them, for a picture that is written whole right after.
+QImage NewPicture(int W, int H, const char *What = "picture");
+
+// The edge layer of Ref: Edge (made anew unless it has Ref's size and format
+// already) cleared to $01010101, then SobelEdges(Ref, Edge, 100). Throws
+// Exception when the picture cannot be made.
+void MakeEdgePicture(const QImage &Ref, QImage &Edge);
 
 // Writes Bmp to FileName as PNG, JPEG, BMP (or any other format the picture
 // writers know) by the name's extension. Throws Exception when the extension

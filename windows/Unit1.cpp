@@ -469,7 +469,7 @@ void TForm1::FormShow()
         Fnewproject->SpinBox_PRJheight->setMaximum(4000);
     }
     NewProject(QStringLiteral("untitled"), 2000, 2000, DrawingPPI);
-    SetupLayers();
+    SetupLayers(TLayerPictures::lpVector);
     RedrawVectorLayer();
     MarkProjectSaved();
     // A library that cannot be loaded is reported; the start-up goes on.
@@ -499,28 +499,70 @@ void TForm1::RedrawVectorLayer()
     Image_vector->update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
-TLayerPictures MakeLayerPictures(int W, int H)
+namespace {
+struct TLayerLook {
+    int W, H;
+    QRgb Fill;
+    const char *What;
+};
+
+std::array<TLayerLook, 7> LayerLooks(int W, int H)
 {
-    // A side of 0 or below gives no picture, as an unsized layer has none.
-    const auto make = [](int w, int h, QRgb fill, const char *what) {
-        return w > 0 && h > 0 ? NewFilledPicture(w, h, fill, what) : QImage();
-    };
+    return {{{W, H, 0u, "mosaic picture"},
+             {W, H, 0xFFFFFFFFu, "layer picture"},
+             {W, H, 0x01010101u, "layer picture"},
+             {W, H, 0x00FFFFFFu, "layer picture"},
+             {W, H, 0x00FFFFFFu, "layer picture"},
+             {W, 20, 0u, "ruler picture"},
+             {20, H, 0u, "ruler picture"}}};
+}
+
+std::array<QImage *, 7> PictureSlots(TLayerPictures &P)
+{
+    return {&P.Mosaic, &P.Ref, &P.Edge, &P.MosaicLayer, &P.Vector, &P.RulerX, &P.RulerY};
+}
+
+// A picture that can be cleared where it lies: of the size, and held by nothing else.
+bool CanLend(const QImage &Img, int W, int H)
+{
+    return Img.width() == W && Img.height() == H && Img.format() == QImage::Format_ARGB32 &&
+           Img.devicePixelRatio() == 1.0 && Img.isDetached();
+}
+}  // namespace
+
+std::array<QImage *, 7> TForm1::LayerPictureSlots() const
+{
+    return {&BmpMosaic,           &Image_Ref->Bitmap,    &Image_Edge->Bitmap,  &Image_mosaic->Bitmap,
+            &Image_vector->Bitmap, &Image_rulerx->Bitmap, &Image_rulery->Bitmap};
+}
+
+TLayerPictures TForm1::MakeLayerPictures(int W, int H, unsigned Unfilled) const
+{
     TLayerPictures p;
     p.W = W;
     p.H = H;
-    p.Mosaic = make(W, H, 0u, "mosaic picture");
-    p.Ref = make(W, H, 0xFFFFFFFFu, "layer picture");
-    p.Edge = make(W, H, 0x01010101u, "layer picture");
-    p.MosaicLayer = make(W, H, 0x00FFFFFFu, "layer picture");
-    p.Vector = make(W, H, 0x00FFFFFFu, "layer picture");
-    p.RulerX = make(W, 20, 0u, "ruler picture");
-    p.RulerY = make(20, H, 0u, "ruler picture");
+    // The plain form: every picture made anew and cleared.
+    p.Unfilled = PlainProjectSetup ? 0u : Unfilled | TLayerPictures::lpRulers;
+    const std::array<TLayerLook, 7> looks = LayerLooks(W, H);
+    const std::array<QImage *, 7> held = LayerPictureSlots();
+    const std::array<QImage *, 7> made = PictureSlots(p);
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const TLayerLook &l = looks[i];
+        const unsigned bit = 1u << i;
+        // A side of 0 or below gives no picture, as an unsized layer has none.
+        if (l.W <= 0 || l.H <= 0)
+            continue;
+        if (!PlainProjectSetup && CanLend(*held[i], l.W, l.H))
+            p.Lent |= bit;
+        else
+            *made[i] = (p.Unfilled & bit) ? NewPicture(l.W, l.H, l.What) : NewFilledPicture(l.W, l.H, l.Fill, l.What);
+    }
     return p;
 }
 
-void TForm1::SetupLayers()
+void TForm1::SetupLayers(unsigned Unfilled)
 {
-    InstallLayerPictures(MakeLayerPictures(Prjcfg.WidthPx, Prjcfg.HeightPx));
+    InstallLayerPictures(MakeLayerPictures(Prjcfg.WidthPx, Prjcfg.HeightPx, Unfilled));
 }
 
 void TForm1::InstallLayerPictures(TLayerPictures &&P)
@@ -528,20 +570,28 @@ void TForm1::InstallLayerPictures(TLayerPictures &&P)
     const float unitW = float(P.W) / ScreenScale;
     const float unitH = float(P.H) / ScreenScale;
 
-    BmpMosaic = std::move(P.Mosaic);
+    const std::array<TLayerLook, 7> looks = LayerLooks(P.W, P.H);
+    const std::array<QImage *, 7> held = LayerPictureSlots();
+    const std::array<QImage *, 7> made = PictureSlots(P);
+    for (size_t i = 0; i < held.size(); ++i) {
+        const unsigned bit = 1u << i;
+        if (!(P.Lent & bit))
+            *held[i] = std::move(*made[i]);
+        else if (!(P.Unfilled & bit))
+            held[i]->fill(looks[i].Fill);
+    }
+    // A lent vector picture that was not cleared keeps its key: drawn whole next time.
+    m_vectorLayer.Invalidate();
+
     TLayerImage *const layers[] = {Image_Ref, Image_Edge, Image_mosaic, Image_vector};
-    QImage *const pictures[] = {&P.Ref, &P.Edge, &P.MosaicLayer, &P.Vector};
-    for (int i = 0; i < 4; ++i) {
-        layers[i]->Bitmap = std::move(*pictures[i]);
-        layers[i]->SetPixelsPerUnit(ScreenScale);
-        layers[i]->SetUnitSize(unitW, unitH);
-        layers[i]->update();
+    for (TLayerImage *layer : layers) {
+        layer->SetPixelsPerUnit(ScreenScale);
+        layer->SetUnitSize(unitW, unitH);
+        layer->update();
     }
 
-    Image_rulerx->Bitmap = std::move(P.RulerX);
     Image_rulerx->SetPixelsPerUnit(ScreenScale);
     Image_rulerx->SetUnitSize(unitW, 20.0f);
-    Image_rulery->Bitmap = std::move(P.RulerY);
     Image_rulery->SetPixelsPerUnit(ScreenScale);
     Image_rulery->SetUnitSize(20.0f, unitH);
     DrawRulers();

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
 class QButtonGroup;
@@ -46,16 +47,20 @@ struct TUIMode {
 };
 
 // The pictures that SetupLayers gives the layers and the rulers, each cleared
-// to its layer's colour, all made before any layer is replaced.
+// to its layer's colour, all made before any layer is replaced. A picture
+// that its layer holds already at the size, and that nothing else holds, is
+// lent: it is not made, and it is cleared where it lies at the install.
 struct TLayerPictures {
+    // One bit each, in this order.
+    enum TSlot : unsigned { lpMosaic = 1, lpRef = 2, lpEdge = 4, lpMosaicLayer = 8, lpVector = 16, lpRulers = 96 };
     int W = 0;
     int H = 0;
     QImage Mosaic;  // becomes BmpMosaic
     QImage Ref, Edge, MosaicLayer, Vector;
     QImage RulerX, RulerY;
+    unsigned Lent = 0;      // kept by their layers
+    unsigned Unfilled = 0;  // written whole right after the install: not cleared
 };
-// Throws Exception when the platform cannot allocate one of them.
-TLayerPictures MakeLayerPictures(int W, int H);
 
 struct TProjectLoad;
 
@@ -144,7 +149,12 @@ public:
     // Frame (Unit1.cpp).
     void FormCreate();
     void FormShow();
-    void SetupLayers();
+    // Unfilled: the pictures the caller writes whole right after (the
+    // rulers are always drawn whole).
+    void SetupLayers(unsigned Unfilled = 0);
+    // Throws Exception, before any layer changes, when the platform cannot
+    // allocate one of them.
+    TLayerPictures MakeLayerPictures(int W, int H, unsigned Unfilled = 0) const;
     void InstallLayerPictures(TLayerPictures &&P);
     void DrawRulers();
     // Brings the vector layer up to what a full redraw of the drawing shows,
@@ -154,6 +164,11 @@ public:
     // tools repaint the whole canvas (the plain form, kept for comparison in
     // benchmarks).
     bool KeepVectorLayer = true;
+    // True: Load reads its two pictures one after the other, every project
+    // set-up makes fresh layer pictures, and the unsaved-changes fingerprint
+    // reads the whole drawing every time (the plain forms, kept for
+    // comparison in benchmarks).
+    bool PlainProjectSetup = false;
     void ScrollBox1ViewportPositionChange(const QPointF &OldViewportPosition, const QPointF &NewViewportPosition);
     void track_mainscaleChange();
     void TrackBar_refOpChange();
@@ -255,6 +270,9 @@ private:
     QWidget *buildLeftPanel();
     QWidget *buildCanvas();
     void wireHandlers();
+
+    // The pictures the layers hold now, in TLayerPictures' order.
+    std::array<QImage *, 7> LayerPictureSlots() const;
 
     QPointF m_viewportPos;
     TCrackLayer m_vectorLayer;  // what Image_vector's picture shows

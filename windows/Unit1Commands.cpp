@@ -135,6 +135,7 @@ void TForm1::Button1Click()
     const int32_t n = std::min(simplePathCount(), crackPathCount());
     for (int32_t i = 0; i < n; ++i)
         CrackPaths.cp[i].IsSingle = SimplePaths.sp[i].IsSingleHead;
+    CrackPathsChanged();
     DisableSingleHeads();
     // One pass, as deleting each path from the highest index down would leave it.
     std::vector<bool> doomed(size_t(n), false);
@@ -262,6 +263,7 @@ void TForm1::AutoBreak()
 
             CrackPaths.cp[i].ct = a + 1;
             CrackPaths.cp[i].Level += 1;
+            CrackPathsChanged();
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "OODrawing.h"
 #include "PhotoFile.h"
 #include "PlatformException.h"
+#include "Threads.h"
 #include "Uoosobel.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
@@ -44,15 +45,26 @@ QString InProject(const QString &Name) { return QDir(ProjectPath).filePath(Name)
 
 bool IsFile(const QString &FileName) { return QFileInfo(FileName).isFile(); }
 
-// A picture of the folder; a damaged one is refused like an unreadable one,
-// since a load cannot stop halfway to warn.
-QImage ReadProjectPicture(const QString &FileName)
+// The two pictures of the folder, Names[k] into Pictures[k], read side by
+// side on two threads (one after the other when not SideBySide); an empty
+// name is skipped. A damaged picture is refused like an unreadable one, since
+// a load cannot stop halfway to warn; the first name's fault is told first.
+void ReadProjectPictures(const QString (&Names)[2], QImage (&Pictures)[2], bool SideBySide)
 {
-    QString error;
-    QImage picture = ReadPhotoFile(FileName, &error);
-    if (picture.isNull())
-        throw Exception(error);
-    return picture;
+    QString errors[2];
+    const auto read = [&](int k) {
+        if (!Names[k].isEmpty())
+            Pictures[k] = ReadPhotoFile(Names[k], &errors[k]);
+    };
+    if (SideBySide) {
+        OnThreads(2, read);
+    } else {
+        read(0);
+        read(1);
+    }
+    for (int k = 0; k < 2; ++k)
+        if (!Names[k].isEmpty() && Pictures[k].isNull())
+            throw Exception(errors[k]);
 }
 }  // namespace
 
@@ -160,6 +172,13 @@ QString TForm1::LoadProject()
         LoadSourcePictures(load);
         LoadVectorFile(InProject(VectorFile), load);
         LoadCellPlanFile(InProject(CellPlanFile), load);
+        // Made last, so that a size the platform cannot hold stops the load
+        // before anything changes. The vector layer is drawn whole, and a
+        // cropped picture replaces the reference and edge pictures.
+        unsigned unfilled = TLayerPictures::lpVector;
+        if (!load.Ready.isNull())
+            unfilled |= TLayerPictures::lpRef | TLayerPictures::lpEdge;
+        load.Layers = MakeLayerPictures(load.Cfg.WidthPx, load.Cfg.HeightPx, unfilled);
     } catch (const TVectorFileError &e) {
         throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.message));
     } catch (const Exception &e) {
@@ -179,26 +198,23 @@ void TForm1::LoadPrjcfg(const QString &FileName, TProjectLoad &Load)
     if (!IsFile(FileName))
         throw Exception(QStringLiteral("The folder holds no project: \"%1\" is missing.").arg(PrjcfgFile));
     Load.Cfg = ReadPrjcfgFile(FileName);
-    // Made now, so that a size the platform cannot hold stops the load here.
-    Load.Layers = MakeLayerPictures(Load.Cfg.WidthPx, Load.Cfg.HeightPx);
 }
 
 void TForm1::LoadSourcePictures(TProjectLoad &Load)
 {
     const QString org = InProject(OrgPictureFile);
-    if (IsFile(org))
-        Load.Org = ReadProjectPicture(org);
-    else
-        Load.Missing.append(QStringLiteral("its source picture \"%1\"").arg(OrgPictureFile));
-
     const QString ready = InProject(ReadyPictureFile);
-    if (!IsFile(ready)) {
+    const bool hasOrg = IsFile(org), hasReady = IsFile(ready);
+    if (!hasOrg)
+        Load.Missing.append(QStringLiteral("its source picture \"%1\"").arg(OrgPictureFile));
+    if (!hasReady)
         Load.Missing.append(QStringLiteral("its cropped picture \"%1\"").arg(ReadyPictureFile));
-        return;
-    }
-    Load.Ready = ReadProjectPicture(ready);
-    Load.Edge = NewFilledPicture(Load.Ready.width(), Load.Ready.height(), 0x01010101u, "edge picture");
-    SobelEdges(Load.Ready, Load.Edge, 100);
+    QImage pictures[2];
+    ReadProjectPictures({hasOrg ? org : QString(), hasReady ? ready : QString()}, pictures, !PlainProjectSetup);
+    Load.Org = std::move(pictures[0]);
+    Load.Ready = std::move(pictures[1]);
+    if (!Load.Ready.isNull())
+        MakeEdgePicture(Load.Ready, Load.Edge);
 }
 
 void TForm1::LoadVectorFile(const QString &FileName, TProjectLoad &Load)
@@ -239,6 +255,7 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
     const int32_t paths = std::clamp<int32_t>(Load.Paths->ct, 0, MaxCrackPaths);
     std::copy(Load.Paths->cp, Load.Paths->cp + paths, CrackPaths.cp);
     CrackPaths.ct = paths;
+    CrackPathsChanged();
     BuildRegions();
     RedrawVectorLayer();
     ShowRegionPreview();
@@ -259,34 +276,48 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
 namespace {
 // Everything a save writes: the configuration, the drawing and the cells as
 // their file bytes, and the two pictures by their keys, which change with
-// every change of the picture.
-QByteArray ProjectFingerprint()
+// every change of the picture. It is a fast 128-bit digest read on several
+// threads (a full drawing is 32 MB); Plain: SHA-256 of the drawing's bytes
+// made whole, the plain form.
+QByteArray ProjectFingerprint(bool Plain)
 {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(PrjcfgToBytes(Prjcfg));
+    const int32_t cells = std::clamp<int32_t>(CellPlan.ct, 0, CellPlanCapacity);
+    const qint64 keys[] = {BmpSrcOrg.cacheKey(), BmpSrcReady.cacheKey()};
+    const QByteArray cfg = PrjcfgToBytes(Prjcfg);
     try {
-        h.addData(CrackPathsToBytes(CrackPaths));
+        if (Plain) {
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            h.addData(cfg);
+            h.addData(CrackPathsToBytes(CrackPaths));
+            h.addData(QByteArrayView(reinterpret_cast<const char *>(&cells), qsizetype(sizeof(cells))));
+            h.addData(QByteArrayView(reinterpret_cast<const char *>(CellPlan.Cells),
+                                     qsizetype(sizeof(TSimpleCell)) * cells));
+            h.addData(QByteArrayView(reinterpret_cast<const char *>(keys), qsizetype(sizeof(keys))));
+            return h.result();
+        }
+        TDigester h;
+        h.Add(cfg.constData(), size_t(cfg.size()));
+        h.AddValue(CrackPathsDigest(CrackPaths));
+        h.AddValue(cells);
+        h.Add(CellPlan.Cells, sizeof(TSimpleCell) * size_t(cells));
+        h.AddValue(keys);
+        const TDigest d = h.Result();
+        return QByteArray(reinterpret_cast<const char *>(&d), qsizetype(sizeof d));
     } catch (const TVectorFileError &) {
         // A drawing that cannot be written counts as changed.
         return QByteArray("unwritable drawing");
     }
-    const int32_t cells = std::clamp<int32_t>(CellPlan.ct, 0, CellPlanCapacity);
-    h.addData(QByteArrayView(reinterpret_cast<const char *>(&cells), qsizetype(sizeof(cells))));
-    h.addData(QByteArrayView(reinterpret_cast<const char *>(CellPlan.Cells), qsizetype(sizeof(TSimpleCell)) * cells));
-    const qint64 keys[] = {BmpSrcOrg.cacheKey(), BmpSrcReady.cacheKey()};
-    h.addData(QByteArrayView(reinterpret_cast<const char *>(keys), qsizetype(sizeof(keys))));
-    return h.result();
 }
 }  // namespace
 
 void TForm1::MarkProjectSaved()
 {
-    m_savedState = ProjectFingerprint();
+    m_savedState = ProjectFingerprint(PlainProjectSetup);
 }
 
 bool TForm1::ProjectHasChanges() const
 {
-    return ProjectOpen && ProjectFingerprint() != m_savedState;
+    return ProjectOpen && ProjectFingerprint(PlainProjectSetup) != m_savedState;
 }
 
 bool TForm1::CanDropProject()

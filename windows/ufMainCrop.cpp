@@ -383,27 +383,7 @@ void Tfmaincrop::Button_applycropClick()
     Form1->Image_cropsrc->Bitmap = CropThumbnail();
     Form1->Image_cropsrc->update();
     if (!BmpSrcReady.isNull()) {
-        // The edge layer is cleared and filled in place when it has the size:
-        // no copy of a picture that the clearing overwrites anyway.
-        QImage &edge = Form1->Image_Edge->Bitmap;
-        if (edge.size() != BmpSrcReady.size() || edge.format() != BmpSrcReady.format()) {
-            QImage fresh(BmpSrcReady.size(), BmpSrcReady.format());
-            if (fresh.isNull())
-                throw Exception(QStringLiteral("The edge picture could not be created."));
-            edge = std::move(fresh);
-        }
-        const QImage &ref = Form1->Image_Ref->Bitmap;
-        // The filter writes every inner pixel of a picture of the reference's
-        // size; only the outermost rows and columns keep the fill.
-        if (ref.size() == edge.size() && ref.width() >= 3 && ref.height() >= 3) {
-            const int w = edge.width(), h = edge.height();
-            for (const QRect &side : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 1, 1, h - 2),
-                                      QRect(w - 1, 1, 1, h - 2)})
-                FillPart(edge, side, 0x01010101u);
-        } else {
-            edge.fill(0x01010101u);
-        }
-        SobelEdges(ref, edge, 100);
+        MakeEdgePicture(Form1->Image_Ref->Bitmap, Form1->Image_Edge->Bitmap);
         Form1->Image_Edge->update();
     }
 }

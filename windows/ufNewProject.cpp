@@ -183,7 +183,7 @@ void TFnewproject::Button2Click()
 
     const TBusyCursor busy;
     NewProject(name, width, height, ppi);
-    Form1->SetupLayers();
+    Form1->SetupLayers(TLayerPictures::lpVector);
     Form1->RedrawVectorLayer();
     ClearCells();
     Form1->MarkProjectSaved();  // nothing of the new project is unsaved yet

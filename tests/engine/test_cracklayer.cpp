@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -111,6 +114,7 @@ protected:
                 CrackPaths.cp[Pick(1, n - 1)].pn[0].Pos = CrackPaths.cp[0].pn[0].Pos;
             break;
         }
+        CrackPathsChanged();  // for the edits made here by hand
     }
 };
 
@@ -170,6 +174,7 @@ TEST_F(CrackLayerTest, RedrawsOnlyWhatChanged)
 
     // Nothing shown changed: no tile, and a node's energy is not shown.
     CrackPaths.cp[5].pn[0].Energy = 7.0f;
+    CrackPathsChanged();
     EXPECT_TRUE(kept.Update(layer).isNull());
     EXPECT_EQ(kept.TilesRedrawn(), 0);
 
@@ -182,6 +187,7 @@ TEST_F(CrackLayerTest, RedrawsOnlyWhatChanged)
     AddCrackPath(MakePath({{20, 20}, {60, 90}, {100, 40}}));
     kept.Update(layer);
     CrackPaths.cp[CrackPaths.ct - 1].pn[2].Pos = TPointF(104, 44);
+    CrackPathsChanged();
     EXPECT_EQ(kept.Update(layer), QRect(0, 0, 128, 128));
     EXPECT_EQ(kept.TilesRedrawn(), 1);
     ExpectSameAsFullRedraw(layer, "after the last node moved", 0);
@@ -201,6 +207,53 @@ TEST_F(CrackLayerTest, RedrawsOnlyWhatChanged)
     layer = QImage(300, 200, QImage::Format_ARGB32);
     EXPECT_EQ(kept.Update(layer), layer.rect());
     ExpectSameAsFullRedraw(layer, "after a resize", 0);
+}
+
+// Every routine that changes the drawing moves its stamp; while the stamp
+// stands still the layer reads no path (the tests' check mode aside).
+TEST_F(CrackLayerTest, EveryChangeOfTheDrawingMovesItsStamp)
+{
+    for (int i = 0; i < 30; ++i)
+        AddCrackPath(RandomPath(900, 700));
+    const auto moves = [](const char *what, const std::function<void()> &change) {
+        const uint64_t before = CrackPathsStamp;
+        change();
+        EXPECT_NE(CrackPathsStamp, before) << what;
+    };
+    moves("add", [&] { AddCrackPath(Straight({10, 10}, {400, 300})); });
+    moves("delete one", [] { DeleteCrackPath(7); });
+    moves("delete several", [] {
+        std::vector<bool> doomed(12, false);
+        doomed[5] = doomed[11] = true;
+        DeleteCrackPaths(doomed);
+    });
+    moves("toggle", [] { ToggleCrackPathAt(CrackPaths.cp[6].pn[0].Pos, 10.0f); });
+    moves("clear the selection", [] { ClearCrackPathSelection(); });
+    moves("split", [] { SplitCrackPathAt(CrackPaths.cp[8], 0, CrackPaths.cp[8].pn[0].Pos); });
+    moves("commit", [] { CommitCrackPath(Straight({5, 350}, {895, 350})); });
+    const TcrackPathA bad[2] = {Straight({5, 20}, {895, 600}), InitCrackPath()};
+    moves("a refused sequence taken back", [&] { EXPECT_FALSE(CommitCrackPathSequence(bad, 2)); });
+    const QByteArray bytes = CrackPathsToBytes(CrackPaths);
+    moves("read from bytes", [&] { CrackPathsFromBytes(CrackPaths, bytes); });
+    moves("reset", [] { ResetCrackPaths(); });
+
+    // A scratch drawing is not the drawing.
+    auto scratch = std::make_unique<TCrackPathGroup>();
+    const uint64_t before = CrackPathsStamp;
+    CrackPathsFromBytes(*scratch, bytes);
+    EXPECT_EQ(CrackPathsStamp, before);
+
+    // Outside the check, a stamp that stands still is taken at its word.
+    QImage layer(900, 700, QImage::Format_ARGB32);
+    TCrackLayer kept;
+    kept.Update(layer);
+    CrackPathsStampCheck.On = false;
+    CrackPaths.cp[0].Selected = true;  // the top border, in the picture
+    EXPECT_TRUE(kept.Update(layer).isNull());
+    CrackPathsChanged();
+    EXPECT_FALSE(kept.Update(layer).isNull());
+    ExpectSameAsFullRedraw(layer, "after the stamp moved", 0);
+    CrackPathsStampCheck.On = true;
 }
 
 TEST_F(CrackLayerTest, BandedDrawingMatchesTheStraightDrawing)

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -573,6 +574,55 @@ TEST_F(CrackPathsTest, WholeRecordsGiveTheSameBytesAsFieldByField)
     EXPECT_EQ(CrackPathsToBytes(*group), bytes);
     EXPECT_EQ(group->cp[5].pn[199].Energy, 1000.0f);
     EXPECT_EQ(group->cp[4].pn[3].Pos.X, 0.0f);  // the extra record is not kept
+}
+
+// The digest stands for the file bytes: the same for drawings that write the
+// same bytes, another for a change of any field the file holds, and refused
+// where the file is.
+TEST_F(CrackPathsTest, DigestFollowsTheFileBytes)
+{
+    // More paths than one block of the digest's threads.
+    std::mt19937 rng(5);
+    for (int i = 0; i < 700; ++i) {
+        const float x = float(rng() % 1900), y = float(rng() % 1900);
+        ASSERT_TRUE(AddCrackPath(MakePath({{x, y}, {x + 30, y + 7}, {x + 9, y + 40}})));
+    }
+    auto base = std::make_unique<TCrackPathGroup>();
+    *base = CrackPaths;
+    const TDigest d0 = CrackPathsDigest(*base);
+    struct Case {
+        const char *what;
+        std::function<void(TCrackPathGroup &)> change;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"a node moved", [](TCrackPathGroup &g) { g.cp[600].pn[1].Pos.X += 0.5f; }, true},
+        {"a direction", [](TCrackPathGroup &g) { g.cp[9].pn[2].Dir = 1.0f; }, true},
+        {"an energy", [](TCrackPathGroup &g) { g.cp[300].pn[0].Energy = 3.0f; }, true},
+        {"minus zero", [](TCrackPathGroup &g) { g.cp[4].pn[0].Dir = -0.0f; }, true},
+        {"a level", [](TCrackPathGroup &g) { g.cp[7].Level = 4; }, true},
+        {"an id", [](TCrackPathGroup &g) { g.cp[450].cpid = 3; }, true},
+        {"a border mark", [](TCrackPathGroup &g) { g.cp[5].IsBorder = true; }, true},
+        {"a single mark", [](TCrackPathGroup &g) { g.cp[699].IsSingle = true; }, true},
+        {"a node fewer", [](TCrackPathGroup &g) { g.cp[20].ct = 2; }, true},
+        {"a path fewer", [](TCrackPathGroup &g) { g.ct -= 1; }, true},
+        {"two paths swapped", [](TCrackPathGroup &g) { std::swap(g.cp[10], g.cp[11]); }, true},
+        {"a selection", [](TCrackPathGroup &g) { g.cp[8].Selected = true; }, false},
+        {"the bounds", [](TCrackPathGroup &g) { g.cp[8].BoundEx = TRectF(0, 0, 1, 1); }, false},
+        {"a slot past the nodes", [](TCrackPathGroup &g) { g.cp[8].pn[5].Pos = TPointF(1, 1); }, false},
+    };
+    auto g = std::make_unique<TCrackPathGroup>();
+    for (const Case &c : cases) {
+        *g = *base;
+        c.change(*g);
+        EXPECT_EQ(CrackPathsDigest(*g) != d0, c.shows) << c.what;
+        EXPECT_EQ(CrackPathsToBytes(*g) != CrackPathsToBytes(*base), c.shows) << c.what;
+    }
+    *g = *base;
+    g->cp[500].pn[1].Pos.Y = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_THROW(CrackPathsDigest(*g), TVectorFileError);
+    g->ct = MaxCrackPaths + 1;
+    EXPECT_THROW(CrackPathsDigest(*g), TVectorFileError);
 }
 
 TEST_F(CrackPathsTest, LabelPoints)

@@ -9,6 +9,7 @@
 #include "OODrawing.h"
 #include "Startup.h"
 #include "Unit1.h"
+#include "ooDataBridge.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -42,6 +43,46 @@ inline void ShowMainWindow()
     CreateAllWindows();
     Form1->show();
     QVERIFY(ProjectOpen);
+}
+
+// The pictures a project set-up gives: the mosaic picture, the four layers and the rulers.
+inline QList<QPair<QString, QImage *>> LayerPictures()
+{
+    return {{QStringLiteral("mosaic picture"), &BmpMosaic},
+            {QStringLiteral("reference"), &Form1->Image_Ref->Bitmap},
+            {QStringLiteral("edges"), &Form1->Image_Edge->Bitmap},
+            {QStringLiteral("mosaic layer"), &Form1->Image_mosaic->Bitmap},
+            {QStringLiteral("vector layer"), &Form1->Image_vector->Bitmap},
+            {QStringLiteral("horizontal ruler"), &Form1->Image_rulerx->Bitmap},
+            {QStringLiteral("vertical ruler"), &Form1->Image_rulery->Bitmap}};
+}
+
+// Each of them holding a colour of its own, for a set-up to clear.
+inline void ScribbleOnLayerPictures()
+{
+    QRgb colour = 0xFF102030u;
+    for (const auto &[name, picture] : LayerPictures())
+        picture->fill(colour += 0x00050301u);
+}
+
+using TNamedPictures = QList<QPair<QString, QImage>>;
+
+inline TNamedPictures CopiesOf(const QList<QPair<QString, QImage *>> &Pictures)
+{
+    TNamedPictures copies;
+    for (const auto &[name, picture] : Pictures)
+        copies.append({name, picture->copy()});
+    return copies;
+}
+
+// The same pictures, byte for byte.
+inline void ComparePictures(const TNamedPictures &Kept, const TNamedPictures &Plain)
+{
+    QCOMPARE(Kept.size(), Plain.size());
+    for (qsizetype i = 0; i < Plain.size(); ++i) {
+        QCOMPARE(Kept[i].second.size(), Plain[i].second.size());
+        QVERIFY2(Kept[i].second == Plain[i].second, qPrintable(Plain[i].first));
+    }
 }
 
 inline bool IsDarkPixel(QRgb c) { return qAlpha(c) == 255 && qRed(c) < 128 && qGreen(c) < 128 && qBlue(c) < 128; }
@@ -87,16 +128,28 @@ inline int ExpectNoEscapedExceptions()
     return n != 0 ? 1 : 0;
 }
 
+// The vector layer reads every path all the same and counts a change of the
+// drawing that came without a new stamp (it would have shown the old drawing).
+inline void CheckDrawingStamps() { CrackPathsStampCheck.On = true; }
+inline int ExpectNoMissedStamps()
+{
+    const int n = CrackPathsStampCheck.Missed;
+    if (n != 0)
+        qCritical("the drawing changed %d time(s) without a new stamp", n);
+    return n != 0 ? 1 : 0;
+}
+
 // Like QTEST_MAIN, with the program's own application object, at a display scale.
-#define QUORVANI_TEST_MAIN_AT_SCALE(TestClass, scale)                  \
-    int main(int argc, char **argv)                                    \
-    {                                                                  \
-        SetTestDisplay(scale);                                         \
-        TApplication app(argc, argv);                                  \
-        TestClass tc;                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                     \
-        const int failed = QTest::qExec(&tc, argc, argv);              \
-        return failed + ExpectNoEscapedExceptions();                   \
+#define QUORVANI_TEST_MAIN_AT_SCALE(TestClass, scale)                     \
+    int main(int argc, char **argv)                                       \
+    {                                                                     \
+        SetTestDisplay(scale);                                            \
+        TApplication app(argc, argv);                                     \
+        CheckDrawingStamps();                                             \
+        TestClass tc;                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        const int failed = QTest::qExec(&tc, argc, argv);                 \
+        return failed + ExpectNoEscapedExceptions() + ExpectNoMissedStamps(); \
     }
 
 // Like QTEST_MAIN, with the program's own application object.

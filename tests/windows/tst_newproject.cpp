@@ -246,6 +246,35 @@ private slots:
         QCOMPARE(ProjectPath, QStringLiteral("/somewhere"));
         fmaincrop->hide();
     }
+
+    // "New" at the size already open clears the layers' own pictures where
+    // they lie, and gives what fresh pictures give (the plain form), byte for
+    // byte; a picture that another holds too is left to its holder.
+    void newAtTheSameSizeClearsAsFreshPicturesWould()
+    {
+        const auto newWith = [](bool plain) {
+            createProject("Old", 1300, 1100, 50.8);
+            fmaincrop->hide();
+            QVERIFY(CommitCrackPath(MakePath({{40, 40}, {1250, 1000}})));
+            Form1->RedrawVectorLayer();
+            ScribbleOnLayerPictures();
+            BmpSrcReady = Form1->Image_Ref->Bitmap;  // as after "Use Crop"
+            const QImage ready = BmpSrcReady.copy();
+            const uchar *vectorBits = Form1->Image_vector->Bitmap.constBits();
+            Form1->PlainProjectSetup = plain;
+            createProject("New", 1300, 1100, 50.8);
+            Form1->PlainProjectSetup = false;
+            fmaincrop->hide();
+            QCOMPARE(BmpSrcReady, ready);
+            QCOMPARE(Form1->Image_vector->Bitmap.constBits() == vectorBits, !plain);
+        };
+        newWith(true);
+        const TNamedPictures plain = CopiesOf(LayerPictures());
+        newWith(false);
+        ComparePictures(CopiesOf(LayerPictures()), plain);
+        QCOMPARE(BmpMosaic.size(), QSize(1300, 1100));
+        QCOMPARE(Form1->Image_rulery->Bitmap.size(), QSize(20, 1100));
+    }
 };
 
 QUORVANI_TEST_MAIN(TestNewProject)

@@ -12,6 +12,7 @@
 
 #include "OOBasic2026.h"
 #include "OODrawing.h"
+#include "Random.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
 #include "ooRegionTrace.h"
@@ -450,9 +451,11 @@ private slots:
         QVERIFY(!Form1->ProjectHasChanges());
         // Selecting and display settings change nothing that is saved.
         CrackPaths.cp[5].Selected = true;
+        CrackPathsChanged();
         Form1->RedrawVectorLayer();
         QVERIFY(!Form1->ProjectHasChanges());
         CrackPaths.cp[5].Selected = false;
+        CrackPathsChanged();
         change();
         QVERIFY(Form1->ProjectHasChanges());
     }
@@ -541,6 +544,56 @@ private slots:
         Form1->BT_Load->click();  // the chooser is cancelled
         QCOMPARE(TestDialogs().SaveQuestions.size(), 1);
         QCOMPARE(TestDialogs().FileRequests, QStringList{QStringLiteral("Select document folder")});
+    }
+
+    // A load over a project of its size clears the layers' own pictures where
+    // they lie and reads the two pictures side by side; what it shows is what
+    // the plain form (fresh pictures, read one after the other) shows, byte
+    // for byte, with and without the cropped picture.
+    void loadShowsWhatThePlainLoadShows_data()
+    {
+        QTest::addColumn<bool>("withReady");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("whole folder") << true << false;
+        QTest::newRow("whole folder, reference picture shared") << true << true;
+        QTest::newRow("without the cropped picture") << false << false;
+        QTest::newRow("without the cropped picture, reference shared") << false << true;
+    }
+
+    void loadShowsWhatThePlainLoadShows()
+    {
+        QFETCH(bool, withReady);
+        QFETCH(bool, shared);
+        const QString folder = newFolder(QStringLiteral("plain and kept"));
+        copyFolder(m_good, folder);
+        if (!withReady)
+            QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("mainsource_Ready.png"))));
+        const auto loadWith = [&](bool plain) {
+            // Open at the folder's size, every picture holding something else.
+            newProject(QStringLiteral("Other"), 1200, 1000, 72.0);
+            ScribbleOnLayerPictures();
+            if (shared)
+                BmpSrcReady = Form1->Image_Ref->Bitmap;
+            Form1->PlainProjectSetup = plain;
+            platform::Randomize(11);  // the region preview's colours
+            TestDialogs() = TScriptedDialogs();
+            TestDialogs().FileAnswers = {folder};
+            Form1->BT_Load->click();
+            Form1->PlainProjectSetup = false;
+            return CopiesOf(LayerPictures() + QList<QPair<QString, QImage *>>{
+                                                  {QStringLiteral("source picture"), &BmpSrcOrg},
+                                                  {QStringLiteral("cropped picture"), &BmpSrcReady},
+                                                  {QStringLiteral("source preview"), &Form1->Image_orgsrc->Bitmap},
+                                                  {QStringLiteral("region preview"),
+                                                   &FormRegionPreview->Image_regionpv->Bitmap}});
+        };
+        const TNamedPictures plain = loadWith(true);
+        const QByteArray drawing = CrackPathsToBytes(CrackPaths);
+        const TNamedPictures kept = loadWith(false);
+        QCOMPARE(CrackPathsToBytes(CrackPaths), drawing);
+        QCOMPARE(BmpSrcReady.isNull(), !withReady);
+        ComparePictures(kept, plain);
+        QVERIFY(!Form1->ProjectHasChanges());
     }
 };
 

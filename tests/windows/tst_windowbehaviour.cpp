@@ -243,8 +243,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screenConfig().toLocal8Bit());
     TApplication app(argc, argv);
+    CheckDrawingStamps();
     TestWindowBehaviour tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    return QTest::qExec(&tc, argc, argv) + ExpectNoMissedStamps();
 }
 #include "tst_windowbehaviour.moc"
