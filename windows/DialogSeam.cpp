@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 TDialogs *g_installed = nullptr;
@@ -25,6 +26,19 @@ TDialogs &Dialogs()
 }
 
 void SetDialogs(TDialogs *d) { g_installed = d; }
+
+bool SaveOrDiscard(const QString &text, const std::function<bool()> &save, const QString &saveCaption)
+{
+    switch (Dialogs().AskSaveChanges(text, saveCaption)) {
+    case TSaveChoice::Save:
+        return save();
+    case TSaveChoice::Discard:
+        return true;
+    case TSaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
 
 QString StartFolder(const QString &folder)
 {
@@ -55,12 +69,15 @@ void TPlatformDialogs::Confirm(const QString &text, std::function<void(bool yes)
         done(answer == QMessageBox::Yes);
 }
 
-TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text)
+TSaveChoice TPlatformDialogs::AskSaveChanges(const QString &text, const QString &saveCaption)
 {
     const TCursorPause normal;  // the user answers with the normal cursor
-    const auto answer = QMessageBox::question(activeParent(nullptr), QApplication::applicationDisplayName(), text,
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                              QMessageBox::Save);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, activeParent(nullptr));
+    box.setDefaultButton(QMessageBox::Save);
+    if (!saveCaption.isEmpty())
+        box.button(QMessageBox::Save)->setText(saveCaption);
+    const auto answer = box.exec();
     if (answer == QMessageBox::Save)
         return TSaveChoice::Save;
     if (answer == QMessageBox::Discard)

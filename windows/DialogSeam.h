@@ -22,8 +22,9 @@ public:
     virtual void ShowWarning(const QString &text) { ShowMessage(text); }
     // A Yes/No confirmation; done receives true for Yes. It may run later than the call.
     virtual void Confirm(const QString &text, std::function<void(bool yes)> done) = 0;
-    // Save / Discard / Cancel, asked before unsaved changes would be lost.
-    virtual TSaveChoice AskSaveChanges(const QString &text) = 0;
+    // Save / Discard / Cancel, asked before unsaved changes would be lost;
+    // saveCaption names the Save button when it saves something else than the project.
+    virtual TSaveChoice AskSaveChanges(const QString &text, const QString &saveCaption = QString()) = 0;
     // File dialogs return an empty text (or list) when the user cancels.
     // filter is in Qt's form, e.g. "Vector drawing (*.VLdata)".
     virtual QString OpenFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
@@ -38,6 +39,10 @@ TDialogs &Dialogs();
 // Installs d (not owned); nullptr goes back to the real dialogs.
 void SetDialogs(TDialogs *d);
 
+// Asks Save / Discard / Cancel before work would be lost. True when the caller
+// may go on: Discard, or Save and save() succeeded.
+bool SaveOrDiscard(const QString &text, const std::function<bool()> &save, const QString &saveCaption = QString());
+
 // Where a file dialog opens when its caller names no folder: the program's own
 // folder in the documents folder while it exists, else the documents folder.
 QString StartFolder(const QString &folder);
@@ -48,7 +53,7 @@ public:
     void ShowMessage(const QString &text) override;
     void ShowWarning(const QString &text) override;
     void Confirm(const QString &text, std::function<void(bool yes)> done) override;
-    TSaveChoice AskSaveChanges(const QString &text) override;
+    TSaveChoice AskSaveChanges(const QString &text, const QString &saveCaption = QString()) override;
     QString OpenFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
     QStringList OpenFiles(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
     QString SaveFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter,
@@ -85,7 +90,7 @@ public:
         if (done)
             done(yes);
     }
-    TSaveChoice AskSaveChanges(const QString &text) override
+    TSaveChoice AskSaveChanges(const QString &text, const QString & = QString()) override
     {
         SaveQuestions.append(text);
         return SaveAnswers.isEmpty() ? TSaveChoice::Discard : SaveAnswers.takeFirst();

@@ -68,9 +68,7 @@ TFloadplt::TFloadplt(QWidget *parent) : QWidget(parent)
 
 void TFloadplt::showEvent(QShowEvent *event)
 {
-    // Centred on the owner each time it is shown.
-    if (!event->spontaneous())
-        CentreOnOwner(this);
+    PlaceOnFirstShow(this, parentWidget(), TPlace::BesideCanvas);
     QWidget::showEvent(event);
 }
 

@@ -317,6 +317,7 @@ QWidget *TForm1::buildCanvas()
 
     ScrollBox1 = new QScrollArea(area);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    MarkAsCanvas(ScrollBox1);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(false);
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -454,7 +455,7 @@ void TForm1::FormShow()
     // Placed here rather than by the window manager after the show, so that the
     // windows centred on it below land where it will stand.
     if (!testAttribute(Qt::WA_Moved))
-        CentreOnScreen(this);
+        PlaceOnFirstShow(this, nullptr, TPlace::Centred);
     FirstShowDone = true;  // before the rest: a failure below is not retried at a later show
     // Nothing can be unpacked without the working folders; either failure is
     // told, and the limits and the default project below are set all the same.
@@ -477,7 +478,7 @@ void TForm1::FormShow()
         RunGuarded([] { FormTMRender->FillTileLibList(); });
     if (fabout) {
         SetFormParent(fabout, this);
-        CentreOnOwner(fabout, this);
+        PlaceWindow(fabout, this, TPlace::Centred);
         ShowForm(fabout);
     }
 }
@@ -680,7 +681,7 @@ void TForm1::ButtonAboutClick()
     if (!fabout)
         return;
     if (!fabout->isVisible())
-        CentreOnOwner(fabout, this);
+        PlaceWindow(fabout, this, TPlace::Centred);
     ShowForm(fabout);
 }
 

@@ -244,9 +244,20 @@ public:
     void UseLoadedProject(TProjectLoad &Load);
     // The Save command after its folder chooser; false when cancelled or not saved.
     bool ChooseFolderAndSave();
-    // Asks to save the changes since the last save, load or new project, if
-    // any. True when the open project may be dropped now.
+    // Asks to save the changes since the last save, load or new project, then
+    // the rendered mosaic not yet written with "Save Pic", if any. True when the
+    // open project and its mosaic layer may be dropped now.
     bool CanDropProject();
+    bool CanDropProjectChanges();
+    // ---- The rendered mosaic (Unit1Commands.cpp) ----
+    // A render command has just drawn the mosaic layer; KeyBefore is the layer
+    // picture's key from before, so a render that drew nothing marks nothing.
+    void MarkMosaicRendered(qint64 KeyBefore);
+    // The mosaic layer still shows a render that "Save Pic" has not written.
+    bool MosaicHasUnsavedRender() const;
+    bool CanDropRenderedMosaic();
+    // "Save Pic" after its file dialog; false when cancelled.
+    bool SaveMosaicPicture();
     // The open project counts as saved from here on.
     void MarkProjectSaved();
     bool ProjectHasChanges() const;
@@ -277,6 +288,7 @@ private:
     QPointF m_viewportPos;
     TCrackLayer m_vectorLayer;  // what Image_vector's picture shows
     QByteArray m_savedState;  // the fingerprint of the project as last saved or opened
+    qint64 m_unsavedRenderKey = 0;  // the mosaic layer's picture key after a render not yet saved, or 0
 };
 
 // ---- Pen tools and line commits (Unit1Pen.cpp, Unit1Commit.cpp) ----

@@ -189,14 +189,41 @@ void TForm1::Button_LoadRegionClick()
     ShowRegionPreview();
 }
 
-void TForm1::Button_savemosaicpicClick()
+void TForm1::Button_savemosaicpicClick() { SaveMosaicPicture(); }
+
+bool TForm1::SaveMosaicPicture()
 {
     const QString name = Dialogs().SaveFile(this, QStringLiteral("Save Mosaic Picture"), QString(), MosaicPicFilter,
                                             QStringLiteral("png"));
     if (name.isEmpty())
-        return;
+        return false;
     const TBusyCursor busy;
-    SavePictureByExtension(Image_mosaic->Bitmap, WithPictureSuffix(name));
+    SavePictureByExtension(Image_mosaic->Bitmap, WithPictureSuffix(name));  // throws when not written
+    m_unsavedRenderKey = 0;
+    return true;
+}
+
+// A render is kept only by "Save Pic": the project's Save writes the cells, not
+// the picture. The layer's picture key tells whether the render still shows:
+// a new project, a load or a flat redraw of the cells has replaced it.
+void TForm1::MarkMosaicRendered(qint64 KeyBefore)
+{
+    const qint64 now = Image_mosaic->Bitmap.cacheKey();
+    if (now != KeyBefore && !Image_mosaic->Bitmap.isNull())
+        m_unsavedRenderKey = now;
+}
+
+bool TForm1::MosaicHasUnsavedRender() const
+{
+    return m_unsavedRenderKey != 0 && Image_mosaic->Bitmap.cacheKey() == m_unsavedRenderKey;
+}
+
+bool TForm1::CanDropRenderedMosaic()
+{
+    const QString question = QStringLiteral("The mosaic layer holds a rendered mosaic that is not saved. A project "
+                                            "\"Save\" does not keep it. Save it with \"Save Pic\" first?");
+    return !MosaicHasUnsavedRender() ||
+           SaveOrDiscard(question, [this] { return SaveMosaicPicture(); }, QStringLiteral("Save Pic"));
 }
 
 void TForm1::Button_pointcheckClick()

@@ -322,17 +322,14 @@ bool TForm1::ProjectHasChanges() const
 
 bool TForm1::CanDropProject()
 {
-    if (!ProjectHasChanges())
-        return true;
-    switch (Dialogs().AskSaveChanges(QStringLiteral("The project has changes that are not saved. Save them first?"))) {
-    case TSaveChoice::Save:
-        return ChooseFolderAndSave();
-    case TSaveChoice::Discard:
-        return true;
-    case TSaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return CanDropProjectChanges() && CanDropRenderedMosaic();
+}
+
+bool TForm1::CanDropProjectChanges()
+{
+    return !ProjectHasChanges() ||
+           SaveOrDiscard(QStringLiteral("The project has changes that are not saved. Save them first?"),
+                         [this] { return ChooseFolderAndSave(); });
 }
 
 // ---- Other commands ----

@@ -265,7 +265,6 @@ void Tfmaincrop::resizeEvent(QResizeEvent *event)
 void Tfmaincrop::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        CentreOnOwner(this);
         // A frame made for another project size does not have this one's aspect.
         if (!BmpCropSrc.isNull() && (FrameFitW != Prjcfg.WidthPx || FrameFitH != Prjcfg.HeightPx)) {
             InitCropFrame(0.999f);

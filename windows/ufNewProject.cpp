@@ -153,14 +153,6 @@ TFnewproject::TFnewproject(QWidget *parent) : QWidget(parent)
     resize(361, 316);
 }
 
-void TFnewproject::showEvent(QShowEvent *event)
-{
-    // Centred on the owner each time the opener shows it.
-    if (!event->spontaneous())
-        CentreOnOwner(this);
-    QWidget::showEvent(event);
-}
-
 void TFnewproject::Button2Click()
 {
     // Finish any value still being typed, so the boxes hold what is shown.

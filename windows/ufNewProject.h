@@ -28,9 +28,6 @@ public:
     QPushButton *Button2 = nullptr;  // "Create Project and Load Source Pic >>"
 
     void Button2Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 // "Display res:  50.8  Pixels per Inch": the resolution one decimal, at least

@@ -1045,18 +1045,10 @@ void TFormRF::Button4Click() { SaveChanges(); }
 
 bool TFormRF::KeepOrDropTiles()
 {
-    if (!FillerHasUnsavedTiles())
-        return true;
-    switch (Dialogs().AskSaveChanges(
-        QStringLiteral("The tile filler holds tiles that are not saved with \"Save Changes\". Save them first?"))) {
-    case TSaveChoice::Save:
-        return SaveChanges();
-    case TSaveChoice::Discard:
-        return true;
-    case TSaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return !FillerHasUnsavedTiles() ||
+           SaveOrDiscard(
+               QStringLiteral("The tile filler holds tiles that are not saved with \"Save Changes\". Save them first?"),
+               [this] { return SaveChanges(); }, QStringLiteral("Save Changes"));
 }
 
 bool TFormRF::SaveChanges()

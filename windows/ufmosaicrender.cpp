@@ -131,24 +131,13 @@ void TFormMosaicRender::SetCommandsEnabled(bool Enabled)
         w->setEnabled(Enabled);
 }
 
-void TFormMosaicRender::showEvent(QShowEvent *event)
-{
-    // Centred on its owner the first time it shows.
-    if (!m_placed) {
-        m_placed = true;
-        CentreOnOwner(this);
-    }
-    QWidget::showEvent(event);
-}
-
 void TFormMosaicRender::OpenFrom(QWidget *Owner)
 {
-    SetFormParent(this, Owner);
     // Ids run 0 .. CT-1; with no region the box stays at 0 and a render says why.
     const int last = std::max(Regions.CT - 1, 0);
     NumberBox_idend->setMaximum(last);
     NumberBox_idend->setValue(last);
-    ShowForm(this);
+    ShowChildOf(this, Owner);
 }
 
 bool TFormMosaicRender::CanRender()
@@ -234,6 +223,14 @@ void TFormMosaicRender::ShowMosaic()
     Form1->Image_mosaic->update();
 }
 
+void TFormMosaicRender::ShowRenderedMosaic()
+{
+    const qint64 before = Form1 && Form1->Image_mosaic ? Form1->Image_mosaic->Bitmap.cacheKey() : 0;
+    ShowMosaic();
+    if (Form1 && Form1->Image_mosaic)
+        Form1->MarkMosaicRendered(before);
+}
+
 void TFormMosaicRender::ButtonPrepareBrickClick()
 {
     if (RefuseWhileLongPhotoCommand() || !CanRender())
@@ -250,7 +247,7 @@ void TFormMosaicRender::ButtonPrepareBrickClick()
         const TBusyCursor busy;
         PrepareBrick(id, PatternMarchConfig.MosaicRegionPatsizeL1);
         RenderBrick(&missing);
-        ShowMosaic();
+        ShowRenderedMosaic();
     }
     TellMissingPhotos(missing);
 }
@@ -289,7 +286,7 @@ void TFormMosaicRender::Button2Click()
                 break;  // the main window was closed meanwhile: the program is ending
         }
     }
-    ShowMosaic();
+    ShowRenderedMosaic();
     TellMissingPhotos(missing);
 }
 

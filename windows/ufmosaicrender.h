@@ -65,13 +65,12 @@ public:
     void RenderBrick(QStringList *MissingPhotos = nullptr);
     // The main window's mosaic layer takes a copy of BmpMosaic.
     void ShowMosaic();
+    // ShowMosaic after a render: the main window asks before the render is dropped unsaved.
+    void ShowRenderedMosaic();
     // The main window's "Photo Mosaic": owned by Owner, the last id set to the last region, shown.
     void OpenFrom(QWidget *Owner);
     // Off while a long photo command runs.
     void SetCommandsEnabled(bool Enabled);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     // False, after a message, when there is nothing to render with or into.
@@ -80,7 +79,6 @@ private:
     static void TellMissingPhotos(const QStringList &Missing);
     // Adds Winner's photo (line Item of Photos) to Missing, once, when it is gone or no longer reads.
     static void NoteMissingPhoto(const TPhotoMatch &Winner, const QStringList &Photos, QStringList &Missing);
-    bool m_placed = false;
 };
 
 extern TFormMosaicRender *FormMosaicRender;

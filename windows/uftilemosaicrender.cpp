@@ -204,7 +204,10 @@ void TFormTMRender::Button1Click()
     BuildSqrDiffTable();
     ResetCellTiles();
     AssignTilesToCells();
+    const qint64 before = Form1 ? Form1->Image_mosaic->Bitmap.cacheKey() : 0;
     RedrawMosaicLayer(10);
+    if (Form1)
+        Form1->MarkMosaicRendered(before);
 }
 
 void TFormTMRender::RedrawMosaicLayer(int32_t Mode)
@@ -213,10 +216,4 @@ void TFormTMRender::RedrawMosaicLayer(int32_t Mode)
         return;
     DrawTileMosaic(Form1->Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), Mode, 1.0f);
     Form1->Image_mosaic->update();
-}
-
-void TFormTMRender::showEvent(QShowEvent *event)
-{
-    CentreOnOwnerOnce(this, m_placed);
-    QWidget::showEvent(event);
 }

@@ -48,12 +48,8 @@ public:
     QScrollArea *VertScrollBox1 = nullptr;
     QLabel *Img_imglibpreview = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void RedrawMosaicLayer(int32_t Mode);
-    bool m_placed = false;
 };
 
 extern TFormTMRender *FormTMRender;

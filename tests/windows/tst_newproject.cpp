@@ -82,10 +82,6 @@ private slots:
         QCOMPARE(Fnewproject->SpinBox_PPI->value(), 50.8);
         QCOMPARE(Fnewproject->SpinBox_PPI->text(), "50" + dp() + "8");
         QCOMPARE(float(Fnewproject->SpinBox_PPI->value()), 50.8f);
-        // Centred on the main window.
-        const QPoint c = Form1->frameGeometry().center();
-        QVERIFY(qAbs(Fnewproject->geometry().center().x() - c.x()) <= 2);
-        QVERIFY(qAbs(Fnewproject->geometry().center().y() - c.y()) <= 2);
         SaveScreenshot(Fnewproject, "new-project.png");
     }
 

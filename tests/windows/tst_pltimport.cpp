@@ -105,10 +105,6 @@ private slots:
         QVERIFY(!file.isEmpty());
         const int32_t paths = CrackPaths.ct;
         Floadplt->show();
-        // Centred on the main window.
-        const QPoint c = Form1->frameGeometry().center();
-        QVERIFY(qAbs(Floadplt->geometry().center().x() - c.x()) <= 2);
-        QVERIFY(qAbs(Floadplt->geometry().center().y() - c.y()) <= 2);
         Floadplt->SpinBox_defaultWidth->setValue(2.5);
         Floadplt->CheckBox_Spline->setChecked(true);
         SaveScreenshot(Floadplt, "plt-loader.png");

@@ -1,14 +1,18 @@
 // How the windows stand to one another and how pictures are saved: side windows
-// owned by the main window and centred on it, the about window at first start,
+// owned by the main window and beside its canvas, the about window at first start,
 // the whole region preview, and "Save Pic" names, messages and folders.
 #include "WindowTestSupport.h"
 
+#include "SideWindows.h"
+
 #include "AreaShrink.h"
 #include "Controls.h"
+#include "FormUtils.h"
 #include "PictureFile.h"
 #include "UFregionPreview.h"
 #include "Unit1.h"
 #include "UFloadplt.h"
+#include "ufRegionFiller.h"
 #include "ufMag.h"
 #include "ufimglib.h"
 #include "ufmosaicrender.h"
@@ -26,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWindow>
 #include <functional>
@@ -81,7 +86,7 @@ private slots:
         fabout->hide();
     }
 
-    void sideWindowsAreOwnedAndCentred_data()
+    void sideWindowsStandBesideTheCanvas_data()
     {
         QTest::addColumn<QString>("window");
         QTest::newRow("region preview") << "FormRegionPreview";
@@ -91,22 +96,16 @@ private slots:
         QTest::newRow("new project") << "Fnewproject";
         QTest::newRow("tile mosaic") << "FormTMRender";
         QTest::newRow("photo mosaic") << "FormMosaicRender";
+        QTest::newRow("tile filler") << "FormRF";
+        QTest::newRow("plot import") << "Floadplt";
     }
 
-    void sideWindowsAreOwnedAndCentred()
+    void sideWindowsStandBesideTheCanvas()
     {
         QFETCH(QString, window);
         // The user has moved the main window since the start.
-        Form1->move(180, 60);
-        const QHash<QString, std::pair<QWidget *, std::function<void()>>> openers = {
-            {"FormRegionPreview", {FormRegionPreview, [] { Form1->Button_regionbuild->click(); }}},
-            {"FormMag", {FormMag, [] { Form1->SpeedButton_mag->click(); }}},
-            {"formoption", {formoption, [] { Form1->Button_option->click(); }}},
-            {"fmaincrop", {fmaincrop, [] { Form1->bt_loadImageRef->click(); }}},
-            {"Fnewproject", {Fnewproject, [] { Form1->BT_NewPrj->click(); }}},
-            {"FormTMRender", {FormTMRender, [] { Form1->ButtonTilemosaic->click(); }}},
-            {"FormMosaicRender", {FormMosaicRender, [] { Form1->Button_mrender->click(); }}},
-        };
+        Form1->move(340, 100);
+        const auto openers = SideWindowOpeners();
         auto [form, open] = openers.value(window);
         open();
         QVERIFY(form->isVisible());
@@ -115,16 +114,74 @@ private slots:
         QCOMPARE(form->windowType(), Qt::Tool);
         QVERIFY(form->windowHandle());
         QCOMPARE(form->windowHandle()->transientParent(), Form1->windowHandle());
-        QVERIFY2(near(centreOf(form), centreOf(Form1)), qPrintable(where(form) + " / " + where(Form1)));
+        // Once its frame is known: wholly on the screen, clear of the canvas's
+        // centre, where the placing puts it.
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        const QRect screen = Form1->screen()->availableGeometry();
+        const QRect canvas(Form1->ScrollBox1->mapToGlobal(QPoint(0, 0)), Form1->ScrollBox1->size());
+        QTRY_VERIFY2(screen.contains(form->frameGeometry()), qPrintable(where(form)));
+        QVERIFY2(!form->frameGeometry().contains(canvas.center()), qPrintable(where(form)));
+        const QSize frame = form->frameGeometry().size();
+        QCOMPARE(form->pos(), PlaceBesideCanvas(screen, Form1->frameGeometry(), canvas, frame));
 
         // Moved by the user, it is shown again where the user left it.
         form->hide();
-        form->move(form->pos() + QPoint(40, 30));
+        form->move(form->pos() + QPoint(form->x() > 500 ? -40 : 40, form->y() > 300 ? -30 : 30));
         const QPoint moved = form->pos();
         open();
-        if (form != fmaincrop && form != Fnewproject)  // these two are centred at every show
-            QCOMPARE(form->pos(), moved);
+        QCOMPARE(form->pos(), moved);
         form->hide();
+    }
+
+    void besideTheCanvasWhereTheScreenHasRoom_data()
+    {
+        // A 1920 x 1080 screen; the main window's frame and its canvas.
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QRect>("canvas");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QPoint>("expected");
+        const QRect centred(360, 50, 1200, 985), canvas(625, 150, 935, 860);  // canvas centre (1092, 579)
+        QTest::newRow("room on the right") << centred << canvas << QSize(274, 675) << QPoint(1560, 150);
+        QTest::newRow("room on the left only") << QRect(700, 50, 1200, 985) << QRect(965, 150, 935, 860)
+                                               << QSize(274, 675) << QPoint(426, 150);
+        // Too wide for either side: the right edge would cover the centre, the left edge does not.
+        QTest::newRow("magnifier, main window centred")
+            << centred << canvas << QSize(1048, 830) << QPoint(0, 150);
+        QTest::newRow("magnifier, main window on the left")
+            << QRect(0, 50, 1200, 985) << QRect(265, 150, 935, 860) << QSize(1048, 830) << QPoint(872, 150);
+        QTest::newRow("taller than the room below the canvas top")
+            << centred << canvas << QSize(300, 1000) << QPoint(1560, 80);
+        // Wider than either side of the centre: it covers the least of the canvas.
+        QTest::newRow("wider than either side") << centred << canvas << QSize(1150, 830) << QPoint(0, 150);
+        QTest::newRow("wider than either side, main window on the left")
+            << QRect(0, 50, 1200, 985) << QRect(265, 150, 935, 860) << QSize(1250, 830) << QPoint(670, 150);
+        QTest::newRow("larger than the screen") << centred << canvas << QSize(2000, 1200) << QPoint(0, 0);
+        // A frame reported before the window manager placed the owner.
+        QTest::newRow("owner reported off the screen")
+            << QRect(-1480, -1208, 1200, 985) << QRect(-1215, -1108, 935, 860) << QSize(966, 845) << QPoint(0, 0);
+    }
+
+    void besideTheCanvasWhereTheScreenHasRoom()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QRect, canvas);
+        QFETCH(QSize, frame);
+        QFETCH(QPoint, expected);
+        const QRect screen(0, 0, 1920, 1080);
+        const QPoint at = PlaceBesideCanvas(screen, owner, canvas, frame);
+        QCOMPARE(at, expected);
+        if (frame.width() <= screen.width() && frame.height() <= screen.height())
+            QVERIFY(screen.contains(QRect(at, frame)));
+    }
+
+    void centredWindowsStayOnTheScreen()
+    {
+        const QRect screen(0, 0, 1920, 1080);
+        QCOMPARE(PlaceCentred(screen, QRect(360, 50, 1200, 985), QSize(669, 494)), QPoint(625, 296));
+        // Centred on a main window dragged half off the screen, it is moved in.
+        QCOMPARE(PlaceCentred(screen, QRect(-900, 600, 1200, 985), QSize(669, 494)), QPoint(0, 586));
+        QCOMPARE(KeepInside(screen, QPoint(-280, -248), QSize(966, 845)), QPoint(0, 0));
+        QCOMPARE(KeepInside(screen, QPoint(1500, 900), QSize(966, 845)), QPoint(954, 235));
     }
 
     void windowsThatNoCommandShowsAreOwnedToo()
