@@ -1,14 +1,14 @@
 // Drawing cell plans into a 2000 x 1500 mosaic layer: normal plans (turned
-// squares side by side) beside crafted ones (20-corner stars of radius 1200
-// cell units centred in the picture, reaching up to 1200 units past its
-// edges), 2,000 and 10,000 cells each. "load": reading the plan file and
-// drawing it flat, as "Load" does; "render": drawing it with tile pictures,
-// as "Render Mosaic >>" does after matching. peak_MB: the most memory the
-// process held during the command (the library's srcmap, the plan and the
-// layer included); extra_MB: how much of that came on top of what it held
-// before. The plain form (every cell
-// whole, with its own bitmaps) runs on a few crafted cells, per cell as far
-// as it goes.
+// squares side by side) beside crafted ones: 20-corner stars of radius 1200
+// cell units centred in the picture, reaching up to 1200 units past its edges
+// (kind 1), and the same stars of thin spikes alone, which hide nothing of
+// each other (kind 2); 2,000 and 10,000 cells each. "load": reading the plan
+// file and drawing it flat, as "Load" does; "render": drawing it with tile
+// pictures, as "Render Mosaic >>" does after matching. peak_MB: the most
+// memory the process held during the command (the library's srcmap, the plan
+// and the layer included); extra_MB: how much of that came on top of what it
+// held before. The plain form (every cell whole, with its own bitmaps) runs
+// on a few crafted cells: its time per cell is what a whole plan would take.
 #include "CellBuilders.h"
 #include "PeakMemory.h"
 #include "TileLibBuilders.h"
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -42,21 +43,28 @@ void Prepare()
     }
 }
 
-void MakePlan(bool Crafted, int Count, bool Tiled)
+// Kind 0: normal; 1: crafted stars; 2: crafted stars of thin spikes alone.
+void MakePlan(int Kind, int Count, bool Tiled)
 {
-    if (Crafted)
-        CraftedStarPlan(CellPlan, Count, PicW, PicH, Reach, Tiled);
+    if (Kind > 0)
+        CraftedStarPlan(CellPlan, Count, PicW, PicH, Reach, Tiled, Kind == 2);
     else
         NormalPlan(CellPlan, Count, PicW, PicH, Tiled);
 }
 
+const char *KindName(int Kind)
+{
+    static const char *const names[] = {"normal", "crafted stars", "crafted thin stars"};
+    return names[std::clamp(Kind, 0, 2)];
+}
+
 // The plan as a "*.Celldata" file.
-QString PlanFile(bool Crafted, int Count)
+QString PlanFile(int Kind, int Count)
 {
     static QTemporaryDir dir;
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("%1-%2.Celldata").arg(Crafted).arg(Count));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("%1-%2.Celldata").arg(Kind).arg(Count));
     if (!QFile::exists(file)) {
-        MakePlan(Crafted, Count, false);
+        MakePlan(Kind, Count, false);
         SaveCells(file);
     }
     return file;
@@ -83,26 +91,26 @@ void Measure(benchmark::State &state, F &&Command)
     state.counters["extra_MB"] = extra;
 }
 
-// Arguments: crafted (0/1), cell count.
+// Arguments: the kind of plan (MakePlan), cell count.
 void BM_Load(benchmark::State &state)
 {
     Prepare();
-    const bool crafted = state.range(0) != 0;
-    const QString file = PlanFile(crafted, int(state.range(1)));
+    const int kind = int(state.range(0));
+    const QString file = PlanFile(kind, int(state.range(1)));
     Measure(state, [&] {
         LoadCells(file);
         DrawTileMosaic(Layer(), TPointF(), 0, 1.0f);
     });
-    state.SetLabel(crafted ? "crafted stars" : "normal");
+    state.SetLabel(KindName(kind));
 }
 
 void BM_Render(benchmark::State &state)
 {
     Prepare();
-    const bool crafted = state.range(0) != 0;
-    MakePlan(crafted, int(state.range(1)), true);
+    const int kind = int(state.range(0));
+    MakePlan(kind, int(state.range(1)), true);
     Measure(state, [&] { DrawTileMosaic(Layer(), TPointF(), 10, 1.0f); });
-    state.SetLabel(crafted ? "crafted stars" : "normal");
+    state.SetLabel(KindName(kind));
 }
 
 // The plain form: arguments mode, cell count (crafted stars).
@@ -110,17 +118,19 @@ void BM_PlainCraftedPerCell(benchmark::State &state)
 {
     Prepare();
     const int32_t mode = int32_t(state.range(0));
-    MakePlan(true, int(state.range(1)), mode == 10);
+    MakePlan(1, int(state.range(1)), mode == 10);
     Measure(state, [&] { DrawTileMosaicPerCell(Layer(), TPointF(), mode, 1.0f); });
     state.SetLabel("plain, crafted stars");
 }
 
 #define CELLPLAN_ARGS                                                                                                  \
-    ArgNames({"crafted", "cells"})                                                                                     \
+    ArgNames({"kind", "cells"})                                                                                        \
         ->Args({0, 2000})                                                                                              \
         ->Args({1, 2000})                                                                                              \
+        ->Args({2, 2000})                                                                                              \
         ->Args({0, 10000})                                                                                             \
         ->Args({1, 10000})                                                                                             \
+        ->Args({2, 10000})                                                                                             \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(1)                                                                                                \
         ->Repetitions(3)

@@ -341,6 +341,8 @@ private:
     bool m_end = false;
 };
 
+// The text of one line's bytes (UTF-8, every byte read).
+QString PltLineText(const QByteArray &Line);
 // The text lines of a plot file.
 QStringList PltTextLines(const QByteArray &bytes);
 // Imports plot-file commands into target, fitted to the project picture. A

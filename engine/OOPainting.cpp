@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -563,6 +564,14 @@ bool TPltLineReader::Next(QByteArray &Line)
     return true;
 }
 
+QString PltLineText(const QByteArray &Line)
+{
+    // A byte-order mark belongs only at the start of the file, where the
+    // reader drops it; anywhere else it stays a character of its line.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return decoder.decode(QByteArrayView(Line));
+}
+
 QStringList PltTextLines(const QByteArray &bytes)
 {
     QByteArray copy(bytes);
@@ -572,7 +581,7 @@ QStringList PltTextLines(const QByteArray &bytes)
     QStringList out;
     QByteArray line;
     while (reader.Next(line))
-        out.append(QString::fromUtf8(line));
+        out.append(PltLineText(line));
     return out;
 }
 
@@ -722,7 +731,7 @@ void ImportPLT(TooPainting &target, QIODevice &Device, const QString &Name, bool
             while (reader.Next(bytes))
                 if (MayBePlotCommand(bytes)) {
                     index = reader.Index() - 1;
-                    line = QString::fromUtf8(bytes);
+                    line = PltLineText(bytes);
                     return true;
                 }
             return false;

@@ -577,9 +577,73 @@ const QPen &OutlinePen()
     return pen;
 }
 
-// Filled in Fill and outlined in black.
-void DrawFlatPolygon(QPainter &p, const QPolygonF &Poly, TAlphaColor Fill)
+// One piece of a polygon: the part of it on the side of the line Axis = At
+// (x for 0, y for 1) where Keep holds.
+template <class TKeep>
+QPolygonF CutPolygon(const QPolygonF &In, int Axis, double At, TKeep &&Keep)
 {
+    QPolygonF out;
+    const qsizetype n = In.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = In[i], b = In[i + 1 < n ? i + 1 : 0];
+        const double va = Axis == 0 ? a.x() : a.y(), vb = Axis == 0 ? b.x() : b.y();
+        if (Keep(va))
+            out.append(a);
+        if (Keep(va) != Keep(vb))
+            out.append(a + (b - a) * ((At - va) / (vb - va)));
+    }
+    return out;
+}
+
+// Many corners over many rows make the rasterizer go over the whole outline
+// again for every band of rows its cell store can hold, which grows with the
+// square of the outline's length. Such an outline is filled in strips of
+// StripRows rows instead, each strip with the part of the outline in it.
+constexpr int StripRows = 32;
+bool FillInStrips(const QPolygonF &Poly)
+{
+    const QRectF r = Poly.boundingRect();
+    return double(Poly.size()) * r.height() > 10240.0;
+}
+
+// Fills Poly with the painter's brush, strip by strip: each strip clipped to
+// its rows, with the outline cut a little beyond them so that its cut edges
+// lie outside the rows painted.
+void FillStrips(QPainter &p, const QPolygonF &Poly)
+{
+    const int W = p.device()->width(), H = p.device()->height();
+    const QRectF r = Poly.boundingRect();
+    const int top = int(std::clamp(std::floor(r.top()), 0.0, double(H)));
+    const int bottom = int(std::clamp(std::ceil(r.bottom()), 0.0, double(H)));
+    const QPolygonF inPicture =
+        CutPolygon(CutPolygon(Poly, 0, -2.0, [](double v) { return v >= -2.0; }), 0, W + 2.0,
+                   [W](double v) { return v <= W + 2.0; });
+    for (int y0 = top; y0 < bottom; y0 += StripRows) {
+        const double lo = y0 - 2.0, hi = y0 + StripRows + 2.0;
+        const QPolygonF piece = CutPolygon(CutPolygon(inPicture, 1, lo, [lo](double v) { return v >= lo; }), 1, hi,
+                                           [hi](double v) { return v <= hi; });
+        if (piece.size() < 3)
+            continue;
+        p.save();
+        p.setClipRect(QRect(0, y0, W, StripRows), Qt::IntersectClip);
+        p.drawPolygon(piece);
+        p.restore();
+    }
+}
+
+// Filled in Fill and outlined in black. Strips: a tall outline of many
+// corners may be filled in strips (the drawing of a whole plan).
+void DrawFlatPolygon(QPainter &p, const QPolygonF &Poly, TAlphaColor Fill, bool Strips = false)
+{
+    if (Strips && FillInStrips(Poly)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(Fill));
+        FillStrips(p, Poly);
+        p.setPen(OutlinePen());
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(Poly);
+        return;
+    }
     p.setPen(OutlinePen());
     p.setBrush(QColor::fromRgba(Fill));
     p.drawPolygon(Poly);
@@ -615,7 +679,7 @@ public:
             return;
         if (Mode != 10) {
             // Flat: the cell's display colour stands for its tile.
-            DrawFlatPolygon(Target, ToPolygon(corners, n), Cell.CellColor_AC);
+            DrawFlatPolygon(Target, ToPolygon(corners, n), Cell.CellColor_AC, Shown >= 0);
             return;
         }
         const TRectF R = PolygonBounds(corners, n);
@@ -665,7 +729,10 @@ private:
         Target.setClipRect(QRectF(double(R.Left), double(R.Top), double(W), double(H)), Qt::IntersectClip);
         Target.setPen(Qt::NoPen);
         Target.setBrush(brush);
-        Target.drawPolygon(Outline);
+        if (FillInStrips(Outline))
+            FillStrips(Target, Outline);
+        else
+            Target.drawPolygon(Outline);
         Target.restore();
     }
 
@@ -747,12 +814,12 @@ private:
     QImage masked;
 };
 
-void DrawCellWithoutTile(QPainter &p, const TSimpleCell &Cell)
+void DrawCellWithoutTile(QPainter &p, const TSimpleCell &Cell, bool Strips = false)
 {
     TPointF corners[CellPolyCapacity];
     const int32_t n = CellCorners(Cell, corners);
     if (n > 0)
-        DrawFlatPolygon(p, ToPolygon(corners, n), Cell.CellColor_AC);
+        DrawFlatPolygon(p, ToPolygon(corners, n), Cell.CellColor_AC, Strips);
 }
 
 }  // namespace
@@ -1000,7 +1067,7 @@ void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
                 p.setClipRegion(region);
             }
             if (c.TileID < 0)
-                DrawCellWithoutTile(p, c);
+                DrawCellWithoutTile(p, c, true);
             else
                 tiles.Draw(p, c, Mode, area);
             if (clipped)

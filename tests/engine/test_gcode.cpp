@@ -352,6 +352,9 @@ TEST(PltText, LinesSplitAtEveryLineEnd)
     EXPECT_EQ(PltTextLines(QByteArray("\xEF\xBB\xBFIN;\r\nPU1 2;\rPD3 4;\n\nSP1;")),
               (QStringList{"IN;", "PU1 2;", "PD3 4;", "", "SP1;"}));
     EXPECT_EQ(PltTextLines(QByteArray("PU1 2;\n")), QStringList{"PU1 2;"});
+    // Only the file's first bytes may be a byte-order mark; a NUL is a character like any other.
+    EXPECT_EQ(PltTextLines(QByteArray("IN;\n\xEF\xBB\xBFPU1 2;\nP\0U;", 18)),
+              (QStringList{"IN;", QString(QChar(0xFEFF)) + "PU1 2;", QString::fromUtf16(u"P\0U;", 4)}));
     EXPECT_TRUE(PltTextLines(QByteArray()).isEmpty());
 
     // Line ends where the reader's chunks (64 KB) meet, and lines longer than a chunk.

@@ -68,12 +68,14 @@ inline void NormalPlan(Ttilemosaic_IR_2026 &Plan, int Count, int PicW, int PicH,
     }
 }
 
+// Thin: stars of spikes alone (inner radius 2 to 5 % of the outer), hiding
+// nothing of each other.
 inline void CraftedStarPlan(Ttilemosaic_IR_2026 &Plan, int Count, int PicW, int PicH, float Reach, bool Tiled,
-                            uint32_t Seed = 13)
+                            bool Thin = false, uint32_t Seed = 13)
 {
     std::mt19937 rng(Seed);
     std::uniform_real_distribution<float> x(0.0f, float(PicW) / 2.0f), y(0.0f, float(PicH) / 2.0f);
-    std::uniform_real_distribution<float> inner(0.3f, 0.6f), turn(0.0f, 6.2831853f);
+    std::uniform_real_distribution<float> inner(Thin ? 0.02f : 0.3f, Thin ? 0.05f : 0.6f), turn(0.0f, 6.2831853f);
     Plan.ct = 0;
     for (int i = 0; i < Count && i < CellPlanCapacity; ++i) {
         TSimpleCell c = StarCell(x(rng), y(rng), Reach, Reach * inner(rng), 20, turn(rng));

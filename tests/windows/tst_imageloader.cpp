@@ -1,6 +1,7 @@
 // The image loader: loading, the preview, the crop frame and "Use Crop".
 #include "WindowTestSupport.h"
 
+#include "BusyCursor.h"
 #include "Startup.h"
 #include "Unit1.h"
 #include "ufMainCrop.h"
@@ -180,7 +181,9 @@ private slots:
         Form1->Image_Edge->Bitmap.setPixel(10, 10, 0xFF000000u);
         const QImage ref = Form1->Image_Ref->Bitmap;
         const QImage edge = Form1->Image_Edge->Bitmap;
+        TakeBusyCursorCount();
         fmaincrop->Button_applycrop->click();
+        QVERIFY(TakeBusyCursorCount() > 0 && !QGuiApplication::overrideCursor());
         QCOMPARE(TestDialogs().Messages, QStringList());
         QVERIFY(BmpSrcReady.isNull());
         QVERIFY(Form1->Image_Ref->Bitmap == ref);

@@ -2,6 +2,7 @@
 // photos made here, regions of a traced drawing rendered with them.
 #include "WindowTestSupport.h"
 
+#include "BusyCursor.h"
 #include "PhotoLibCommands.h"
 #include "ufimglib.h"
 #include "ufmosaicrender.h"
@@ -298,7 +299,9 @@ private slots:
         QVERIFY(allPixels(Form1->Image_mosaic->Bitmap, 0xFFFFFFFFu));
 
         FormMosaicRender->NumberBox_sgid->setValue(4);
+        TakeBusyCursorCount();
         FormMosaicRender->ButtonPrepareBrickClick();
+        QVERIFY(TakeBusyCursorCount() > 0 && !QGuiApplication::overrideCursor());
         int drawn = 0;
         for (int i = 0; i < 6; ++i)
             drawn += pixel(BmpMosaic, regionCentre(i)) != 0xFFFFFFFFu;

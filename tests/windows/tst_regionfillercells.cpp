@@ -12,6 +12,7 @@
 #include "uTileMosaic2026.h"
 
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QPushButton>
@@ -203,6 +204,7 @@ private slots:
         const std::vector<int> mine = cellsOfRegion(topLeft);
         QCOMPARE(int(mine.size()), 50);
         QCOMPARE(CellPlan.ct, 51);
+        QVERIFY(Form1->Label_countinfo->text().endsWith(QStringLiteral("Cell Count:51")));  // at once
         QCOMPARE(CellPlan.Cells[0].RegionID, other);  // untouched
         const QImage &mosaic = Form1->Image_mosaic->Bitmap;
         for (int i : mine) {
