@@ -1,6 +1,7 @@
 #include "PictureFile.h"
 
 #include "BandPainter.h"
+#include "PictureMemory.h"
 #include "PlatformException.h"
 #include "Uoosobel.h"
 #include "SaveFile.h"
@@ -15,7 +16,7 @@
 
 QImage NewPicture(int W, int H, const char *What)
 {
-    QImage img(W, H, QImage::Format_ARGB32);
+    QImage img = NewLargePicture(QSize(W, H), QImage::Format_ARGB32);
     if (img.isNull())
         throw Exception(QStringLiteral("A %1 of %2 x %3 pixels could not be created.")
                             .arg(QLatin1StringView(What))
@@ -36,7 +37,7 @@ void MakeEdgePicture(const QImage &Ref, QImage &Edge)
     // Cleared and filled in place when it has the size: no copy of a picture
     // that the clearing overwrites anyway.
     if (Edge.size() != Ref.size() || Edge.format() != Ref.format()) {
-        QImage fresh(Ref.size(), Ref.format());
+        QImage fresh = NewLargePicture(Ref.size(), Ref.format());
         if (fresh.isNull())
             throw Exception(QStringLiteral("The edge picture could not be created."));
         Edge = std::move(fresh);

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QButtonGroup;
@@ -249,7 +250,8 @@ public:
     // (empty when the folder was whole).
     QString LoadProject();
     void LoadPrjcfg(const QString &FileName, TProjectLoad &Load);
-    void LoadSourcePictures(TProjectLoad &Load);
+    // Beside, when given, runs on a thread of its own while the pictures are read.
+    void LoadSourcePictures(TProjectLoad &Load, const std::function<void()> &Beside = {});
     void LoadVectorFile(const QString &FileName, TProjectLoad &Load);
     void LoadCellPlanFile(const QString &FileName, TProjectLoad &Load);
     void UseLoadedProject(TProjectLoad &Load);

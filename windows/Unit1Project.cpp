@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -129,7 +130,7 @@ struct TProjectLoad {
     TLayerPictures Layers;
     QImage Org;    // empty when the folder has none
     QImage Ready;  // empty when the folder has none
-    QImage Edge;   // the edges of Ready
+    QImage Edge;   // the edges of Ready, in the plain form
     TFileStamp OrgFile, ReadyFile;  // the files they came from
     std::unique_ptr<TCrackPathGroup> Paths = std::make_unique<TCrackPathGroup>();  // none: the fresh drawing
     std::unique_ptr<Ttilemosaic_IR_2026> Cells = std::make_unique<Ttilemosaic_IR_2026>();
@@ -279,15 +280,33 @@ QString TForm1::LoadProject()
         if (!recovered.isEmpty())
             throw Exception(recovered);
         LoadPrjcfg(InProject(PrjcfgFile), load);
-        LoadSourcePictures(load);
-        LoadVectorFile(InProject(VectorFile), load);
-        LoadCellPlanFile(InProject(CellPlanFile), load);
+        if (PlainProjectSetup) {
+            LoadSourcePictures(load);
+            LoadVectorFile(InProject(VectorFile), load);
+            LoadCellPlanFile(InProject(CellPlanFile), load);
+        } else {
+            // The drawing and the cell plan are read beside the two pictures.
+            std::exception_ptr failed;
+            LoadSourcePictures(load, [&] {
+                try {
+                    LoadVectorFile(InProject(VectorFile), load);
+                    LoadCellPlanFile(InProject(CellPlanFile), load);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            if (failed)
+                std::rethrow_exception(failed);
+        }
         // Made last, so that a size the platform cannot hold stops the load
-        // before anything changes. The vector layer is drawn whole, and a
-        // cropped picture replaces the reference and edge pictures.
+        // before anything changes. The vector layer is drawn whole, a cropped
+        // picture replaces the reference picture and its edges are written
+        // over the edge picture, and cells are drawn over the whole mosaic layer.
         unsigned unfilled = TLayerPictures::lpVector;
         if (!load.Ready.isNull())
             unfilled |= TLayerPictures::lpRef | TLayerPictures::lpEdge;
+        if (load.Cells->ct > 0)
+            unfilled |= TLayerPictures::lpMosaicLayer;
         load.Layers = MakeLayerPictures(load.Cfg.WidthPx, load.Cfg.HeightPx, unfilled);
     } catch (const TVectorFileError &e) {
         throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.message));
@@ -310,29 +329,37 @@ void TForm1::LoadPrjcfg(const QString &FileName, TProjectLoad &Load)
     Load.Cfg = ReadPrjcfgFile(FileName);
 }
 
-void TForm1::LoadSourcePictures(TProjectLoad &Load)
+void TForm1::LoadSourcePictures(TProjectLoad &Load, const std::function<void()> &Beside)
 {
     TProjectPicture pictures[] = {
         {InProject(OrgPictureFile), QStringLiteral("source picture"), QSize()},
         {InProject(ReadyPictureFile), QStringLiteral("cropped picture"), QSize(Load.Cfg.WidthPx, Load.Cfg.HeightPx)}};
-    const auto read = [&](int k) { ReadProjectPicture(pictures[k]); };
+    const auto read = [&](int k) {
+        if (k < 2)
+            ReadProjectPicture(pictures[k]);
+        else
+            Beside();
+    };
     if (PlainProjectSetup) {
         read(0);
         read(1);
     } else {
-        OnThreads(2, read);  // side by side
+        OnThreads(Beside ? 3 : 2, read);  // side by side
     }
+    // Named before anything that Beside found missing.
+    QStringList missing;
     for (const TProjectPicture &p : pictures)
         if (p.Picture.isNull())
-            Load.Missing.append(
-                QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
+            missing.append(QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
+    Load.Missing = missing + Load.Missing;
     Load.Org = std::move(pictures[0].Picture);
     Load.OrgFile = pictures[0].File;
     Load.Ready = std::move(pictures[1].Picture);
     Load.ReadyFile = pictures[1].File;
-    if (Load.Ready.isNull())
-        return;
-    MakeEdgePicture(Load.Ready, Load.Edge);
+    // The plain form makes the edges here, in a picture of their own; else
+    // they are written over the edge layer's picture once the load is in.
+    if (PlainProjectSetup && !Load.Ready.isNull())
+        MakeEdgePicture(Load.Ready, Load.Edge);
 }
 
 void TForm1::LoadVectorFile(const QString &FileName, TProjectLoad &Load)
@@ -372,7 +399,11 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
         Image_Ref->SetUnitSize(w, h);
         Image_Ref->Bitmap = BmpSrcReady;
         Image_Edge->SetUnitSize(w, h);
-        Image_Edge->Bitmap = std::move(Load.Edge);
+        // The layer's picture has the size already: nothing is allocated here.
+        if (Load.Edge.isNull())
+            MakeEdgePicture(BmpSrcReady, Image_Edge->Bitmap);
+        else
+            Image_Edge->Bitmap = std::move(Load.Edge);
         Image_Ref->update();
         Image_Edge->update();
     }

@@ -848,25 +848,30 @@ private slots:
     // A load over a project of its size clears the layers' own pictures where
     // they lie and reads the two pictures side by side; what it shows is what
     // the plain form (fresh pictures, read one after the other) shows, byte
-    // for byte, with and without the cropped picture.
+    // for byte, with and without the cropped picture and the cells.
     void loadShowsWhatThePlainLoadShows_data()
     {
         QTest::addColumn<bool>("withReady");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("whole folder") << true << false;
-        QTest::newRow("whole folder, reference picture shared") << true << true;
-        QTest::newRow("without the cropped picture") << false << false;
-        QTest::newRow("without the cropped picture, reference shared") << false << true;
+        QTest::addColumn<bool>("withCells");
+        QTest::newRow("whole folder") << true << false << true;
+        QTest::newRow("whole folder, reference picture shared") << true << true << true;
+        QTest::newRow("without the cropped picture") << false << false << true;
+        QTest::newRow("without the cropped picture, reference shared") << false << true << true;
+        QTest::newRow("an empty cell plan") << true << false << false;
     }
 
     void loadShowsWhatThePlainLoadShows()
     {
         QFETCH(bool, withReady);
         QFETCH(bool, shared);
+        QFETCH(bool, withCells);
         const QString folder = newFolder(QStringLiteral("plain and kept"));
         copyFolder(m_good, folder);
         if (!withReady)
             QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("mainsource_Ready.png"))));
+        if (!withCells)
+            writeFile(QDir(folder).filePath(QStringLiteral("cellplan.Celldata")), QByteArray(4, '\0'));
         const auto loadWith = [&](bool plain) {
             // Open at the folder's size, every picture holding something else.
             newProject(QStringLiteral("Other"), 1200, 1000, 72.0);
