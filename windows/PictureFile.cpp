@@ -12,7 +12,6 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 QImage NewPicture(int W, int H, const char *What)
 {
@@ -95,27 +94,4 @@ QString WritePngPicture(const QImage &Bmp, QIODevice &Out, int Quality)
     if (writer.write(Bmp))
         return QString();
     return writer.errorString();
-}
-
-TPictureFileStamp TPictureFileStamp::Of(const QString &Path, qint64 Key)
-{
-    TPictureFileStamp s;
-    struct stat st {};
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return s;
-    s.Path = Path;
-    s.Key = Key;
-    s.Device = quint64(st.st_dev);
-    s.Inode = quint64(st.st_ino);
-    s.Size = qint64(st.st_size);
-    s.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return s;
-}
-
-bool TPictureFileStamp::Holds(const QImage &Bmp, const QString &Path) const
-{
-    if (this->Path.isEmpty() || Bmp.isNull() || Path != this->Path || Bmp.cacheKey() != Key)
-        return false;
-    const TPictureFileStamp now = Of(Path, Key);
-    return now.Device == Device && now.Inode == Inode && now.Size == Size && now.ModifiedNs == ModifiedNs;
 }
