@@ -73,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();  // skipping hidden work must not change a pixel
     }
     QImage tiles(W, H, QImage::Format_ARGB32);
+    tiles.fill(0xFF123456u);
     DrawTileMosaic(tiles, TPointF(), 10, 1.0f);
     if (tiles.size() != QSize(W, H) || tiles.format() != QImage::Format_ARGB32)
         __builtin_trap();
     for (const auto &[mode, one] : {std::pair{0, &flat}, std::pair{10, &tiles}}) {
         QImage banded(W, H, QImage::Format_ARGB32);
+        banded.fill(0xFF123456u);  // an empty plan leaves the picture as it was
         DrawTileMosaicInBands(banded, mode, 2);
         if (banded != *one)
             __builtin_trap();  // bands on threads must draw as one thread does
