@@ -1,0 +1,43 @@
+// A project folder read and checked whole, before it replaces the open project.
+#pragma once
+
+#include "OODrawing.h"
+#include "PictureFile.h"
+#include "uTileMosaic2026.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+inline const QString PrjcfgFile = QStringLiteral("Prjcfg.dat");
+inline const QString OrgPictureFile = QStringLiteral("mainsource_org.png");
+inline const QString ReadyPictureFile = QStringLiteral("mainsource_Ready.png");
+inline const QString VectorFile = QStringLiteral("vector.VLdata");
+inline const QString CellPlanFile = QStringLiteral("cellplan.Celldata");
+// The five files of a project, in the order they are read.
+inline const QStringList ProjectFileNames = {PrjcfgFile, OrgPictureFile, ReadyPictureFile, VectorFile, CellPlanFile};
+
+struct TProjectFolder {
+    Tprjcfg Cfg;
+    QImage Org;    // empty when the folder has none
+    QImage Ready;  // empty when the folder has none; else of the configuration's size
+    QImage Edge;   // the edges of Ready
+    TPictureFileStamp OrgFile, ReadyFile;  // the files they came from
+    std::optional<QByteArray> Drawing;     // checked "vector.VLdata" bytes; none: the fresh drawing
+    std::vector<TSimpleCell> Cells;        // checked; none when the plan is missing
+    QStringList Missing;                   // a sentence for each file missing or unusable
+};
+
+// "The project in "<Folder>" was not loaded. <why>", the message of a refused folder.
+[[noreturn]] void RefuseProjectFolder(const QString &Folder, const QString &Why);
+
+// Finishes or undoes an interrupted save of Folder, then reads and checks
+// every file there; nothing of the open project is touched. A missing drawing
+// or cell plan, and a missing or unusable picture, are left out and named in
+// Missing. A folder that cannot be loaded throws the Exception of
+// RefuseProjectFolder. OneAtATime: the two pictures are read one after the
+// other (the plain form), never side by side; else two large ones are read at once.
+TProjectFolder ReadProjectFolder(const QString &Folder, bool OneAtATime = false);
