@@ -8,7 +8,7 @@
 //          save journal: 0 none, 1 whole, 2 torn (no "end" line), 3 the journal
 //          chunk as it is; bit 3 a file that an interrupted QSaveFile left
 //          ("Prjcfg.dat.AbC123"); bit 4 a new file without a journal; bit 5
-//          the read alone takes the pictures one after the other
+//          the read alone takes one file after the other (the plain form)
 //   1, 2   the project's width and height, 1 + byte % 48 (small, so that
 //          pictures decode in no time)
 //   3, 4   the journal's files to write, and to remove (a bit per file)
@@ -252,12 +252,15 @@ void CheckNoTemporaryFiles()
 
 // What a read accepted is whole: a usable configuration of the project's size,
 // a cropped picture and its edges of that size, drawings and plans within bounds.
-void CheckRead(const TProjectFolder &L, int W, int H)
+void CheckRead(const TProjectFolder &L, int W, int H, bool OneAtATime)
 {
     if (L.Cfg.WidthPx != W || L.Cfg.HeightPx != H || L.Cfg.RulerSpacepx <= 0 || !(L.Cfg.ppi > 0.0f)
         || L.Cfg.name.len > 250)
         __builtin_trap();
-    if (!L.Ready.isNull() && (L.Ready.size() != QSize(W, H) || L.Edge.size() != QSize(W, H)))
+    if (!L.Ready.isNull() && L.Ready.size() != QSize(W, H))
+        __builtin_trap();
+    // The edges come with the plain form's read only.
+    if (L.Edge.isNull() != (L.Ready.isNull() || !OneAtATime) || (!L.Edge.isNull() && L.Edge.size() != QSize(W, H)))
         __builtin_trap();
     if (L.Drawing && CheckCrackPathBytes(*L.Drawing) > MaxCrackPaths)
         __builtin_trap();
@@ -418,7 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     if (!read)
         return 0;
-    CheckRead(*read, w, h);
+    CheckRead(*read, w, h, flags & 32);
     if (known) {
         // The configuration of the set the recovery kept.
         if (!present[Cfg] || (chunks[Cfg].Present && files[Cfg].size() > 250

@@ -9,13 +9,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <exception>
+#include <functional>
 #include <utility>
 
 namespace {
 
 bool IsFile(const QString &FileName) { return QFileInfo(FileName).isFile(); }
-
-constexpr qint64 SideBySidePictureBytes = 64 * 1024;
 
 // One picture of the folder, read on its own so that the two can be read at once.
 struct TProjectPicture {
@@ -24,7 +24,7 @@ struct TProjectPicture {
     QSize Size;    // the size it must have; empty for any size
     QImage Picture;
     QString Unusable;        // why there is no picture
-    TPictureFileStamp File;  // the file it came from
+    TFileStamp File;  // the file it came from
 };
 
 // A picture that is missing, unreadable, damaged or of another size than the
@@ -37,7 +37,7 @@ void ReadProjectPicture(TProjectPicture &P)
         return;
     }
     // Taken before the read: a file changed meanwhile only costs an encode at the next save.
-    P.File = TPictureFileStamp::Of(P.FileName, 0);
+    P.File = TFileStamp::Of(P.FileName);
     const auto wrongSize = [&](QSize Has) {
         P.Unusable = QStringLiteral("cannot be used: it has %1 x %2 pixels, the project %3 x %4.")
                          .arg(Has.width())
@@ -57,7 +57,7 @@ void ReadProjectPicture(TProjectPicture &P)
     else if (P.Size.isValid() && P.Picture.size() != P.Size)
         wrongSize(std::exchange(P.Picture, QImage()).size());
     if (P.Picture.isNull())
-        P.File = TPictureFileStamp();
+        P.File = TFileStamp();
 }
 
 void ReadPrjcfg(const QDir &Dir, TProjectFolder &Load)
@@ -68,32 +68,38 @@ void ReadPrjcfg(const QDir &Dir, TProjectFolder &Load)
     Load.Cfg = ReadPrjcfgFile(name);
 }
 
-void ReadSourcePictures(const QDir &Dir, TProjectFolder &Load, bool OneAtATime)
+// Beside, when given, runs on a thread of its own while the pictures are read.
+void ReadSourcePictures(const QDir &Dir, TProjectFolder &Load, bool OneAtATime, const std::function<void()> &Beside)
 {
     TProjectPicture pictures[] = {
         {Dir.filePath(OrgPictureFile), QStringLiteral("source picture"), QSize()},
         {Dir.filePath(ReadyPictureFile), QStringLiteral("cropped picture"), QSize(Load.Cfg.WidthPx, Load.Cfg.HeightPx)}};
-    const auto read = [&](int k) { ReadProjectPicture(pictures[k]); };
-    // Side by side only where both pictures are there and each is big enough
-    // to be worth a thread.
-    const auto large = [](const QString &Name) { return QFileInfo(Name).size() >= SideBySidePictureBytes; };
-    if (OneAtATime || !large(pictures[0].FileName) || !large(pictures[1].FileName)) {
+    const auto read = [&](int k) {
+        if (k < 2)
+            ReadProjectPicture(pictures[k]);
+        else
+            Beside();
+    };
+    if (OneAtATime) {
         read(0);
         read(1);
     } else {
-        OnThreads(2, read);
+        OnThreads(Beside ? 3 : 2, read);  // side by side
     }
+    // Named before anything that Beside found missing.
+    QStringList missing;
     for (const TProjectPicture &p : pictures)
         if (p.Picture.isNull())
-            Load.Missing.append(
-                QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
+            missing.append(QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
+    Load.Missing = missing + Load.Missing;
     Load.Org = std::move(pictures[0].Picture);
     Load.OrgFile = pictures[0].File;
     Load.Ready = std::move(pictures[1].Picture);
     Load.ReadyFile = pictures[1].File;
-    if (Load.Ready.isNull())
-        return;
-    MakeEdgePicture(Load.Ready, Load.Edge);
+    // The plain form makes the edges here, in a picture of their own; else
+    // they are written over the edge layer's picture once the load is in.
+    if (OneAtATime && !Load.Ready.isNull())
+        MakeEdgePicture(Load.Ready, Load.Edge);
 }
 
 void ReadVectorFile(const QDir &Dir, TProjectFolder &Load)
@@ -134,9 +140,24 @@ TProjectFolder ReadProjectFolder(const QString &Folder, bool OneAtATime)
         if (!recovered.isEmpty())
             throw Exception(recovered);
         ReadPrjcfg(dir, load);
-        ReadSourcePictures(dir, load, OneAtATime);
-        ReadVectorFile(dir, load);
-        ReadCellPlanFile(dir, load);
+        if (OneAtATime) {
+            ReadSourcePictures(dir, load, true, {});
+            ReadVectorFile(dir, load);
+            ReadCellPlanFile(dir, load);
+        } else {
+            // The drawing and the cell plan are read beside the two pictures.
+            std::exception_ptr failed;
+            ReadSourcePictures(dir, load, false, [&] {
+                try {
+                    ReadVectorFile(dir, load);
+                    ReadCellPlanFile(dir, load);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            if (failed)
+                std::rethrow_exception(failed);
+        }
     } catch (const TVectorFileError &e) {
         RefuseProjectFolder(Folder, e.message);
     } catch (const Exception &e) {

@@ -1,6 +1,7 @@
 // A project folder read and checked whole, before it replaces the open project.
 #pragma once
 
+#include "FileSet.h"
 #include "OODrawing.h"
 #include "PictureFile.h"
 #include "uTileMosaic2026.h"
@@ -24,8 +25,8 @@ struct TProjectFolder {
     Tprjcfg Cfg;
     QImage Org;    // empty when the folder has none
     QImage Ready;  // empty when the folder has none; else of the configuration's size
-    QImage Edge;   // the edges of Ready
-    TPictureFileStamp OrgFile, ReadyFile;  // the files they came from
+    QImage Edge;   // the edges of Ready, in the plain form only (OneAtATime)
+    TFileStamp OrgFile, ReadyFile;         // the files they came from
     std::optional<QByteArray> Drawing;     // checked "vector.VLdata" bytes; none: the fresh drawing
     std::vector<TSimpleCell> Cells;        // checked; none when the plan is missing
     QStringList Missing;                   // a sentence for each file missing or unusable
@@ -38,6 +39,7 @@ struct TProjectFolder {
 // every file there; nothing of the open project is touched. A missing drawing
 // or cell plan, and a missing or unusable picture, are left out and named in
 // Missing. A folder that cannot be loaded throws the Exception of
-// RefuseProjectFolder. OneAtATime: the two pictures are read one after the
-// other (the plain form), never side by side; else two large ones are read at once.
+// RefuseProjectFolder. The two pictures are read side by side, and the drawing
+// and the cell plan beside them; OneAtATime: one file after the other, and
+// the edges of the cropped picture made as well (the plain form).
 TProjectFolder ReadProjectFolder(const QString &Folder, bool OneAtATime = false);

@@ -36,6 +36,8 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -45,13 +47,16 @@ namespace {
 constexpr int ProjectPictureQuality = 85;
 
 QString InProject(const QString &Name) { return QDir(ProjectPath).filePath(Name); }
+
+// What names a picture's content for its file: its key, which moves with every change of it.
+TDigest PictureContent(const QImage &Bmp) { return {uint64_t(Bmp.cacheKey()), 0}; }
 }  // namespace
 
 // A picture of the project on its way into a save.
 struct TSavedPicture {
     const QImage *Bmp;
     QString Name;
-    TPictureFileStamp *Stamp;  // the file that last held it
+    TKnownFile *Stamp;  // the file that last held it
     QByteArray Bytes;
     QString Error;
 
@@ -109,24 +114,57 @@ bool TForm1::SaveProject()
     if (!QFileInfo(ProjectPath).isDir())
         return false;
     const TBusyCursor busy;
+    // What an interrupted save left is finished or undone before the files
+    // are compared with what they should hold.
+    const QString recovered = RecoverFileSet(ProjectPath, ProjectFileNames);
+    if (!recovered.isEmpty())
+        throw Exception(QStringLiteral("The project was not saved; the folder keeps its earlier files. %1").arg(recovered));
     std::vector<TSetFile> set;
-    SavePrjcfg(set);
+    TSavedFiles saved;
+    SavePrjcfg(set, saved);
     SaveSourcePictures(set);
-    SaveVectorFile(set);
-    SaveCellPlanFile(set);
+    SaveVectorFile(set, saved);
+    SaveCellPlanFile(set, saved);
     const QString failed = SaveFileSet(ProjectPath, set, ProjectFileNames);
-    if (!failed.isEmpty())
+    if (!failed.isEmpty()) {
+        // Which files were replaced is not known: all are written at the next save.
+        for (TKnownFile *f : {&m_orgPictureFile, &m_readyPictureFile, &m_prjcfgFile, &m_vectorFile, &m_cellPlanFile})
+            *f = TKnownFile();
         throw Exception(QStringLiteral("The project was not saved; the folder keeps its earlier files. %1").arg(failed));
+    }
     // A picture left out of the set has no file now, and so no stamp.
-    m_orgPictureFile = TPictureFileStamp::Of(InProject(OrgPictureFile), BmpSrcOrg.cacheKey());
-    m_readyPictureFile = TPictureFileStamp::Of(InProject(ReadyPictureFile), BmpSrcReady.cacheKey());
+    m_orgPictureFile = TKnownFile::Of(InProject(OrgPictureFile), PictureContent(BmpSrcOrg));
+    m_readyPictureFile = TKnownFile::Of(InProject(ReadyPictureFile), PictureContent(BmpSrcReady));
+    m_prjcfgFile = TKnownFile::Of(InProject(PrjcfgFile), saved.Prjcfg);
+    m_vectorFile = TKnownFile::Of(InProject(VectorFile), saved.Vector);
+    m_cellPlanFile = TKnownFile::Of(InProject(CellPlanFile), saved.CellPlan);
     MarkProjectSaved();
     return true;
 }
 
-void TForm1::SavePrjcfg(std::vector<TSetFile> &Set)
+namespace {
+// A file whose bytes this program wrote there last, and that is still that
+// file, is left as it is; else its bytes join the set.
+void SaveBytesUnlessHeld(std::vector<TSetFile> &Set, const QString &Name, const TKnownFile &Last, TDigest Content,
+                         const std::function<QByteArray()> &Bytes)
 {
-    Set.push_back(SetFileBytes(PrjcfgFile, PrjcfgToBytes(Prjcfg)));
+    if (!Last.Holds(InProject(Name), Content))
+        Set.push_back(SetFileBytes(Name, Bytes()));
+}
+
+TDigest BytesDigest(const QByteArray &Bytes)
+{
+    TDigester d;
+    d.Add(Bytes.constData(), size_t(Bytes.size()));
+    return d.Result();
+}
+}  // namespace
+
+void TForm1::SavePrjcfg(std::vector<TSetFile> &Set, TSavedFiles &Saved)
+{
+    const QByteArray bytes = PrjcfgToBytes(Prjcfg);
+    Saved.Prjcfg = BytesDigest(bytes);
+    SaveBytesUnlessHeld(Set, PrjcfgFile, m_prjcfgFile, Saved.Prjcfg, [&] { return bytes; });
 }
 
 void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
@@ -139,7 +177,7 @@ void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
         // name would come back with the wrong project at the next load.
         if (p.Bmp->isNull())
             Set.push_back(SetFileRemoved(p.Name));
-        else if (!p.Stamp->Holds(*p.Bmp, InProject(p.Name)))
+        else if (!p.Stamp->Holds(InProject(p.Name), PictureContent(*p.Bmp)))
             encode.push_back(&p);
     }
     // Side by side: the encoder is the save's longest part.
@@ -152,14 +190,18 @@ void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
     }
 }
 
-void TForm1::SaveVectorFile(std::vector<TSetFile> &Set)
+void TForm1::SaveVectorFile(std::vector<TSetFile> &Set, TSavedFiles &Saved)
 {
-    Set.push_back(SetFileBytes(VectorFile, CrackPathsToBytes(CrackPaths)));
+    // The digest is read without making the 32 MB of a full drawing's bytes.
+    Saved.Vector = CrackPathsDigest(CrackPaths);
+    SaveBytesUnlessHeld(Set, VectorFile, m_vectorFile, Saved.Vector, [] { return CrackPathsToBytes(CrackPaths); });
 }
 
-void TForm1::SaveCellPlanFile(std::vector<TSetFile> &Set)
+void TForm1::SaveCellPlanFile(std::vector<TSetFile> &Set, TSavedFiles &Saved)
 {
-    Set.push_back(SetFileBytes(CellPlanFile, CellsToBytes(CellPlan)));
+    QByteArray bytes = CellsToBytes(CellPlan);
+    Saved.CellPlan = BytesDigest(bytes);
+    SaveBytesUnlessHeld(Set, CellPlanFile, m_cellPlanFile, Saved.CellPlan, [&] { return std::move(bytes); });
 }
 
 // ---- Loading: everything is read and checked first, then it replaces the open project ----
@@ -171,11 +213,14 @@ QString TForm1::LoadProject()
     TLayerPictures layers;
     try {
         // Made last, so that a size the platform cannot hold stops the load
-        // before anything changes. The vector layer is drawn whole, and a
-        // cropped picture replaces the reference and edge pictures.
+        // before anything changes. The vector layer is drawn whole, a cropped
+        // picture replaces the reference picture and its edges are written
+        // over the edge picture, and cells are drawn over the whole mosaic layer.
         unsigned unfilled = TLayerPictures::lpVector;
         if (!load.Ready.isNull())
             unfilled |= TLayerPictures::lpRef | TLayerPictures::lpEdge;
+        if (!load.Cells.empty())
+            unfilled |= TLayerPictures::lpMosaicLayer;
         layers = MakeLayerPictures(load.Cfg.WidthPx, load.Cfg.HeightPx, unfilled);
     } catch (const Exception &e) {
         RefuseProjectFolder(ProjectPath, e.Message());
@@ -205,7 +250,11 @@ void TForm1::UseLoadedProject(TProjectFolder &Load, TLayerPictures &&Layers)
         Image_Ref->SetUnitSize(w, h);
         Image_Ref->Bitmap = BmpSrcReady;
         Image_Edge->SetUnitSize(w, h);
-        Image_Edge->Bitmap = std::move(Load.Edge);
+        // The layer's picture has the size already: nothing is allocated here.
+        if (Load.Edge.isNull())
+            MakeEdgePicture(BmpSrcReady, Image_Edge->Bitmap);
+        else
+            Image_Edge->Bitmap = std::move(Load.Edge);
         Image_Ref->update();
         Image_Edge->update();
     }
@@ -222,10 +271,11 @@ void TForm1::UseLoadedProject(TProjectFolder &Load, TLayerPictures &&Layers)
     DrawTileMosaic(Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
     Image_mosaic->update();
 
-    m_orgPictureFile = Load.OrgFile;
-    m_orgPictureFile.Key = BmpSrcOrg.cacheKey();
-    m_readyPictureFile = Load.ReadyFile;
-    m_readyPictureFile.Key = BmpSrcReady.cacheKey();
+    // The pictures came from these files; the other files are written at
+    // the next save, since their bytes may not be what a save writes.
+    m_orgPictureFile = {InProject(OrgPictureFile), Load.OrgFile, PictureContent(BmpSrcOrg)};
+    m_readyPictureFile = {InProject(ReadyPictureFile), Load.ReadyFile, PictureContent(BmpSrcReady)};
+    m_prjcfgFile = m_vectorFile = m_cellPlanFile = TKnownFile();
     ProjectOpen = true;
     MarkProjectSaved();
     update();
