@@ -7,8 +7,11 @@
 // pictures, as "Render Mosaic >>" does after matching. peak_MB: the most
 // memory the process held during the command (the library's srcmap, the plan
 // and the layer included); extra_MB: how much of that came on top of what it
-// held before. The plain form (every cell whole, with its own bitmaps) runs
-// on a few crafted cells: its time per cell is what a whole plan would take.
+// held before. bands: 0 draws as the program does (bands of the picture on
+// threads of their own, one per core up to 8), 1 on the calling thread alone;
+// CPU time is the whole process's, so CPU above wall shows the threads at
+// work. The plain form (every cell whole, with its own bitmaps) runs on a few
+// crafted cells: its time per cell is what a whole plan would take.
 #include "CellBuilders.h"
 #include "PeakMemory.h"
 #include "TileLibBuilders.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -91,7 +95,21 @@ void Measure(benchmark::State &state, F &&Command)
     state.counters["extra_MB"] = extra;
 }
 
-// Arguments: the kind of plan (MakePlan), cell count.
+// The drawing as the program does it (Bands 0) or in Bands bands.
+void Draw(int32_t Mode, int64_t Bands)
+{
+    if (Bands == 0)
+        DrawTileMosaic(Layer(), TPointF(), Mode, 1.0f);
+    else
+        DrawTileMosaicInBands(Layer(), Mode, int32_t(Bands));
+}
+
+std::string Label(int Kind, int64_t Bands)
+{
+    return std::string(KindName(Kind)) + (Bands == 1 ? ", one thread" : Bands == 0 ? ", threads" : ", bands");
+}
+
+// Arguments: the kind of plan (MakePlan), cell count, bands.
 void BM_Load(benchmark::State &state)
 {
     Prepare();
@@ -99,9 +117,9 @@ void BM_Load(benchmark::State &state)
     const QString file = PlanFile(kind, int(state.range(1)));
     Measure(state, [&] {
         LoadCells(file);
-        DrawTileMosaic(Layer(), TPointF(), 0, 1.0f);
+        Draw(0, state.range(2));
     });
-    state.SetLabel(KindName(kind));
+    state.SetLabel(Label(kind, state.range(2)));
 }
 
 void BM_Render(benchmark::State &state)
@@ -109,8 +127,8 @@ void BM_Render(benchmark::State &state)
     Prepare();
     const int kind = int(state.range(0));
     MakePlan(kind, int(state.range(1)), true);
-    Measure(state, [&] { DrawTileMosaic(Layer(), TPointF(), 10, 1.0f); });
-    state.SetLabel(KindName(kind));
+    Measure(state, [&] { Draw(10, state.range(2)); });
+    state.SetLabel(Label(kind, state.range(2)));
 }
 
 // The plain form: arguments mode, cell count (crafted stars).
@@ -124,14 +142,11 @@ void BM_PlainCraftedPerCell(benchmark::State &state)
 }
 
 #define CELLPLAN_ARGS                                                                                                  \
-    ArgNames({"kind", "cells"})                                                                                        \
-        ->Args({0, 2000})                                                                                              \
-        ->Args({1, 2000})                                                                                              \
-        ->Args({2, 2000})                                                                                              \
-        ->Args({0, 10000})                                                                                             \
-        ->Args({1, 10000})                                                                                             \
-        ->Args({2, 10000})                                                                                             \
+    ArgNames({"kind", "cells", "bands"})                                                                               \
+        ->ArgsProduct({{0, 1, 2}, {2000, 10000}, {0, 1}})                                                              \
         ->Unit(benchmark::kMillisecond)                                                                                \
+        ->MeasureProcessCPUTime()                                                                                      \
+        ->UseRealTime()                                                                                                \
         ->Iterations(1)                                                                                                \
         ->Repetitions(3)
 
@@ -142,6 +157,8 @@ BENCHMARK(BM_PlainCraftedPerCell)
     ->Args({0, 100})
     ->Args({10, 10})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3);
 

@@ -2,48 +2,26 @@
 // into a 4000 x 3000 project: time, and the peak memory above what the program
 // held before, as a multiple of the photo's decoded size (8000 x 6000 x 4 bytes).
 // "fresh": no photo loaded before; "replace": the last photo is still held.
-#include "AppHandler.h"
-#include "DialogSeam.h"
-#include "Startup.h"
-#include "Unit1.h"
+#include "UiBenchmarkSupport.h"
 #include "ufMainCrop.h"
 
-#include "OOBasic2026.h"
 #include "PeakMemory.h"
 #include "OODrawing.h"
 #include "ooDataBridge.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 constexpr qint64 Decoded = qint64(8000) * 6000 * 4;
 
-QTemporaryDir &Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-TScriptedDialogs &Answers()
-{
-    static TScriptedDialogs d;
-    return d;
-}
-
-// The program started with a 4000 x 3000 project open, and the photo on disk.
+// A 4000 x 3000 project open, and the photo on disk.
 const QString &Photo()
 {
     static const QString path = [] {
-        SetDocumentsFolderOverride(Folder().path());
-        SetDialogs(&Answers());
-        CreateAllWindows();
-        Form1->show();
         NewProject(QStringLiteral("bench"), 4000, 3000, 300.0f);
         Form1->SetupLayers();
-        const QString file = QDir(Folder().path()).filePath(QStringLiteral("phone.jpg"));
+        const QString file = QDir(Temp().path()).filePath(QStringLiteral("phone.jpg"));
         QImage img(8000, 6000, QImage::Format_RGB32);
         for (int y = 0; y < img.height(); ++y) {
             auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
@@ -93,14 +71,4 @@ BENCHMARK(BM_LoadPicUseCrop_fresh)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_LoadPicUseCrop_replace)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyAllWindows();
-    return 0;
-}
+int main(int argc, char **argv) { return RunUiBenchmarks(argc, argv); }

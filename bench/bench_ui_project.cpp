@@ -36,8 +36,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 
 namespace {
@@ -129,17 +127,6 @@ void UseForm(benchmark::State &state)
     const bool kept = state.range(0) != 0;
     Form1->PlainProjectSetup = !kept;
     state.SetLabel(kept ? "kept" : "plain");
-}
-
-double LoadAverage()
-{
-    double one = -1.0;
-    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1)
-            one = -1.0;
-        std::fclose(f);
-    }
-    return one;
 }
 
 // ---- "Load" ----

@@ -2,51 +2,25 @@
 // pictures, 10,000 paths of 200 nodes and 10,000 cells, into a folder on the
 // disk. Arg 0 = the plain form (the five files written one after the other,
 // each through a save file, the pictures at the encoder's default level);
-// 1 = "Save" into another folder each time (both pictures encoded, side by
+// 1 = "Save" into an empty folder each time (both pictures encoded, side by
 // side, at the project's level); 2 = "Save" again into the same folder with
-// the pictures unchanged. CPU is the whole process's, all threads.
-#include "AppHandler.h"
+// nothing changed (no file written again). CPU is the whole process's, all
+// threads.
 #include "CellBuilders.h"
-#include "DialogSeam.h"
-#include "PictureFile.h"
 #include "PhotoLikePictures.h"
-#include "Startup.h"
-#include "Unit1.h"
+#include "PictureFile.h"
+#include "UiBenchmarkSupport.h"
 
-#include "OOBasic2026.h"
 #include "OODrawing.h"
 #include "ooDataBridge.h"
 #include "ooGlassCrack.h"
 #include "uTileMosaic2026.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 
 namespace {
-
-QTemporaryDir &Temp()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-TScriptedDialogs &Answers()
-{
-    static TScriptedDialogs d;
-    return d;
-}
-
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 // The full project, made once.
 void FullProject()
@@ -106,6 +80,7 @@ void BM_ProjectSave(benchmark::State &state)
 {
     FullProject();
     const int form = int(state.range(0));
+    state.SetLabel(form == 0 ? "plain" : form == 1 ? "into an empty folder" : "again, nothing changed");
     int turn = 0;
     if (form == 2) {
         ProjectPath = Folder(10);
@@ -114,13 +89,19 @@ void BM_ProjectSave(benchmark::State &state)
     for (auto _ : state) {
         if (form == 0) {
             PlainSave(Folder(turn++ % 2));
-        } else {
-            ProjectPath = form == 1 ? Folder(3 + turn++ % 2) : Folder(10);
-            if (!Form1->SaveProject())
-                Fail("not saved");
+            continue;
         }
+        if (form == 1) {
+            state.PauseTiming();
+            QDir(Folder(3)).removeRecursively();
+            ProjectPath = Folder(3);
+            state.ResumeTiming();
+        }
+        if (!Form1->SaveProject())
+            Fail("not saved");
     }
     state.counters["MB"] = double(FolderBytes(form == 0 ? Folder(0) : form == 1 ? Folder(3) : Folder(10))) / 1e6;
+    state.counters["load avg"] = LoadAverage();
 }
 
 BENCHMARK(BM_ProjectSave)
@@ -129,19 +110,4 @@ BENCHMARK(BM_ProjectSave)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    if (!Temp().isValid())
-        Fail("no temporary folder");
-    SetDocumentsFolderOverride(Temp().path());
-    SetDialogs(&Answers());
-    CreateAllWindows();
-    Form1->show();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunUiBenchmarks(argc, argv); }

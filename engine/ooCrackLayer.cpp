@@ -3,6 +3,7 @@
 #include "BandPainter.h"
 #include "Digest.h"
 #include "OOBasic2026.h"
+#include "PictureMemory.h"
 #include "Threads.h"
 
 #include <QFont>
@@ -345,7 +346,7 @@ bool MakeShadow(QImage &Shadow, const QImage &Bmp)
 {
     if (Shadow.size() != Bmp.size() || Shadow.format() != QImage::Format_ARGB32_Premultiplied) {
         Shadow = QImage();
-        Shadow = QImage(Bmp.size(), QImage::Format_ARGB32_Premultiplied);
+        Shadow = NewLargePicture(Bmp.size(), QImage::Format_ARGB32_Premultiplied);
     }
     return !Shadow.isNull();
 }

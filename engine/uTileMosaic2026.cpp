@@ -15,8 +15,14 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -606,15 +612,26 @@ bool FillInStrips(const QPolygonF &Poly)
     return double(Poly.size()) * r.height() > 10240.0;
 }
 
+// The rows of the picture a drawing keeps to (a band drawn on a thread of
+// its own), and the clip for an outline's stroke there (null: the painter's
+// clip). The pixels in these rows are those of drawing without them.
+struct TRows {
+    int top = INT_MIN, bottom = INT_MAX;  // rows top..bottom-1
+    QRect stroke;
+};
+
 // Fills Poly with the painter's brush, strip by strip: each strip clipped to
 // its rows, with the outline cut a little beyond them so that its cut edges
-// lie outside the rows painted.
-void FillStrips(QPainter &p, const QPolygonF &Poly)
+// lie outside the rows painted. Strips wholly outside Rows are left out.
+void FillStrips(QPainter &p, const QPolygonF &Poly, const TRows &Rows = {})
 {
     const int W = p.device()->width(), H = p.device()->height();
     const QRectF r = Poly.boundingRect();
-    const int top = int(std::clamp(std::floor(r.top()), 0.0, double(H)));
-    const int bottom = int(std::clamp(std::ceil(r.bottom()), 0.0, double(H)));
+    int top = int(std::clamp(std::floor(r.top()), 0.0, double(H)));
+    const int bottom = std::min(int(std::clamp(std::ceil(r.bottom()), 0.0, double(H))), Rows.bottom);
+    // The strips keep their places (counted from the outline's top) whatever the rows.
+    if (Rows.top > top)
+        top += (Rows.top - top) / StripRows * StripRows;
     const QPolygonF inPicture =
         CutPolygon(CutPolygon(Poly, 0, -2.0, [](double v) { return v >= -2.0; }), 0, W + 2.0,
                    [W](double v) { return v <= W + 2.0; });
@@ -631,17 +648,32 @@ void FillStrips(QPainter &p, const QPolygonF &Poly)
     }
 }
 
+// The outline in black, clipped as Rows asks.
+void StrokeOutline(QPainter &p, const QPolygonF &Poly, const TRows &Rows)
+{
+    p.setPen(OutlinePen());
+    p.setBrush(Qt::NoBrush);
+    if (Rows.stroke.isNull()) {
+        p.drawPolygon(Poly);
+        return;
+    }
+    // A clip rectangle lets the stroker skip the lines' lengths outside it;
+    // under a clip region it goes along the whole outline.
+    p.save();
+    p.setClipRect(Rows.stroke);
+    p.drawPolygon(Poly);
+    p.restore();
+}
+
 // Filled in Fill and outlined in black. Strips: a tall outline of many
 // corners may be filled in strips (the drawing of a whole plan).
-void DrawFlatPolygon(QPainter &p, const QPolygonF &Poly, TAlphaColor Fill, bool Strips = false)
+void DrawFlatPolygon(QPainter &p, const QPolygonF &Poly, TAlphaColor Fill, bool Strips = false, const TRows &Rows = {})
 {
     if (Strips && FillInStrips(Poly)) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(Fill));
-        FillStrips(p, Poly);
-        p.setPen(OutlinePen());
-        p.setBrush(Qt::NoBrush);
-        p.drawPolygon(Poly);
+        FillStrips(p, Poly, Rows);
+        StrokeOutline(p, Poly, Rows);
         return;
     }
     p.setPen(OutlinePen());
@@ -659,17 +691,52 @@ QRect ClippedSampleRect(const TRect &r, const QImage &SrcMap)
     return QRect(int(l), int(t), int(rr - l), int(b - t));
 }
 
+// The part of each tile's sample on the srcmap, opaque (a masked picture
+// takes its alpha from the outline alone), made once for all the drawers of
+// a drawing, on whichever threads they draw.
+class TSampleCache {
+public:
+    QImage Get(int32_t Tile)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            const auto found = samples.find(Tile);
+            if (found != samples.end())
+                return found->second;
+        }
+        QImage sample;
+        const QRect src = ClippedSampleRect(TileLib.Tiles[Tile].Sample.PicSrcRect, SrcMapBmp);
+        if (!src.isEmpty()) {
+            sample = SrcMapBmp.copy(src).convertToFormat(QImage::Format_ARGB32);
+            sample.reinterpretAsFormat(QImage::Format_RGB32);
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        return samples.emplace(Tile, std::move(sample)).first->second;
+    }
+
+private:
+    std::mutex lock;
+    std::unordered_map<int32_t, QImage> samples;
+};
+
 // Draws cells that have a tile. A fresh drawer per cell makes every bitmap
 // for that cell alone; one drawer for a whole mosaic keeps the scaled tile
 // pictures and reuses its mask buffers, with the same pixels.
 class TTileDrawer {
 public:
-    explicit TTileDrawer(bool KeepPictures) : keep(KeepPictures) {}
+    explicit TTileDrawer(bool KeepPictures, int64_t KeptPixels = MaxKeptPixels, TSampleCache *Samples = nullptr)
+        : keep(KeepPictures), keptLimit(KeptPixels)
+    {
+        if (Samples != nullptr)
+            samples = Samples;
+    }
 
     // Shown: how many pixels of the picture the cell can show in (-1: as
     // many as it covers). A tile picture much larger than that is not made:
     // the sample is drawn straight onto the pixels the cell shows in.
-    void Draw(QPainter &Target, const TSimpleCell &Cell, int32_t Mode, int64_t Shown = -1)
+    // Made: a drawer that has made this cell's picture (Make) for it.
+    void Draw(QPainter &Target, const TSimpleCell &Cell, int32_t Mode, int64_t Shown = -1, const TRows &Rows = {},
+              const TTileDrawer *Made = nullptr)
     {
         if (Cell.TileID < 0 || Cell.TileID >= TileLibCapacity)
             return;  // names no tile slot
@@ -679,29 +746,73 @@ public:
             return;
         if (Mode != 10) {
             // Flat: the cell's display colour stands for its tile.
-            DrawFlatPolygon(Target, ToPolygon(corners, n), Cell.CellColor_AC, Shown >= 0);
+            DrawFlatPolygon(Target, ToPolygon(corners, n), Cell.CellColor_AC, Shown >= 0, Rows);
             return;
         }
         const TRectF R = PolygonBounds(corners, n);
         const int64_t W = Trunc(R.Width());
         const int64_t H = Trunc(R.Height());
-        const bool whole = Shown < 0 || W * H <= 4 * Shown + WholePictureAlways;
-        if (W >= 1 && H >= 1 && whole && W <= MaxTilePictureSide && H <= MaxTilePictureSide) {
-            const QImage &pic = TilePicture(Cell.TileID, int32_t(W), int32_t(H));
-            if (!pic.isNull()) {
-                MaskTile(pic, ToPolygon(corners, n, TPointF(R.Left, R.Top)));
-                Target.drawImage(QRectF(double(R.Left), double(R.Top), double(W), double(H)), masked,
+        if (WholeSize(W, H, Shown)) {
+            if (Made == nullptr)
+                MakeMasked(Cell.TileID, corners, n, R, int32_t(W), int32_t(H));
+            const QImage &pic = Made != nullptr ? Made->masked : masked;
+            if (!pic.isNull())
+                Target.drawImage(QRectF(double(R.Left), double(R.Top), double(W), double(H)), pic,
                                  QRectF(0, 0, double(W), double(H)));
-            }
         } else if (W >= 1 && H >= 1 && Shown >= 0) {
-            DrawSampleStraight(Target, Cell.TileID, ToPolygon(corners, n), R, W, H);
+            DrawSampleStraight(Target, Cell.TileID, ToPolygon(corners, n), R, W, H, Rows);
         }
-        Target.setPen(OutlinePen());
-        Target.setBrush(Qt::NoBrush);
-        Target.drawPolygon(ToPolygon(corners, n));
+        StrokeOutline(Target, ToPolygon(corners, n), Rows);
+    }
+
+    // The pixels of the tile picture that drawing Cell makes whole (0: none).
+    static int64_t WholePicturePixels(const TSimpleCell &Cell, int32_t Mode, int64_t Shown)
+    {
+        if (Mode != 10 || Cell.TileID < 0 || Cell.TileID >= TileLibCapacity)
+            return 0;
+        TPointF corners[CellPolyCapacity];
+        const int32_t n = CellCorners(Cell, corners);
+        if (n == 0)
+            return 0;
+        const TRectF R = PolygonBounds(corners, n);
+        const int64_t W = Trunc(R.Width()), H = Trunc(R.Height());
+        return WholeSize(W, H, Shown) ? W * H : 0;
+    }
+
+    // Makes the picture that Draw of Cell paints whole, for drawers that draw it elsewhere.
+    void Make(const TSimpleCell &Cell, int32_t Mode, int64_t Shown)
+    {
+        masked = QImage();
+        if (WholePicturePixels(Cell, Mode, Shown) == 0)
+            return;
+        TPointF corners[CellPolyCapacity];
+        const int32_t n = CellCorners(Cell, corners);
+        const TRectF R = PolygonBounds(corners, n);
+        MakeMasked(Cell.TileID, corners, n, R, int32_t(Trunc(R.Width())), int32_t(Trunc(R.Height())));
     }
 
 private:
+    // 32 MB of scaled tile pictures at most.
+    static constexpr int64_t MaxKeptPixels = int64_t(1) << 23;
+
+    // Whether the tile picture is made whole at W x H.
+    static bool WholeSize(int64_t W, int64_t H, int64_t Shown)
+    {
+        const bool whole = Shown < 0 || W * H <= 4 * Shown + WholePictureAlways;
+        return W >= 1 && H >= 1 && whole && W <= MaxTilePictureSide && H <= MaxTilePictureSide;
+    }
+
+    // masked := the tile's picture at W x H cut to the outline; null when
+    // the tile's sample holds no srcmap pixel.
+    void MakeMasked(int32_t Tile, const TPointF *Corners, int32_t N, const TRectF &R, int32_t W, int32_t H)
+    {
+        const QImage &pic = TilePicture(Tile, W, H);
+        if (pic.isNull())
+            masked = QImage();
+        else
+            MaskTile(pic, ToPolygon(Corners, N, TPointF(R.Left, R.Top)));
+    }
+
     // A tile picture up to this many pixels is always made whole.
     static constexpr int64_t WholePictureAlways = 65536;
 
@@ -709,9 +820,9 @@ private:
     // and cut to its outline, painted where the canvas lets it: the same
     // look as the masked tile picture, at the cost of the pixels painted.
     void DrawSampleStraight(QPainter &Target, int32_t Tile, const QPolygonF &Outline, const TRectF &R, int64_t W,
-                            int64_t H)
+                            int64_t H, const TRows &Rows)
     {
-        const QImage &sample = OpaqueSample(Tile);
+        const QImage sample = samples->Get(Tile);
         if (sample.isNull())
             return;
         const TRectF crop = CropSourceRect(sample.width(), sample.height(), int32_t(std::min<int64_t>(W, INT32_MAX)),
@@ -730,26 +841,10 @@ private:
         Target.setPen(Qt::NoPen);
         Target.setBrush(brush);
         if (FillInStrips(Outline))
-            FillStrips(Target, Outline);
+            FillStrips(Target, Outline, Rows);
         else
             Target.drawPolygon(Outline);
         Target.restore();
-    }
-
-    // The part of a tile's sample on the srcmap, opaque: the masked picture
-    // takes its alpha from the outline alone.
-    const QImage &OpaqueSample(int32_t Tile)
-    {
-        const auto found = samples.find(Tile);
-        if (found != samples.end())
-            return found->second;
-        QImage sample;
-        const QRect src = ClippedSampleRect(TileLib.Tiles[Tile].Sample.PicSrcRect, SrcMapBmp);
-        if (!src.isEmpty()) {
-            sample = SrcMapBmp.copy(src).convertToFormat(QImage::Format_ARGB32);
-            sample.reinterpretAsFormat(QImage::Format_RGB32);
-        }
-        return samples.emplace(Tile, std::move(sample)).first->second;
     }
 
     // The tile's sample scaled to W x H (its centred W:H part); null when
@@ -771,7 +866,7 @@ private:
             return single;
         }
         // Bounded memory: start afresh rather than grow without end.
-        if (keptPixels + int64_t(W) * H > MaxKeptPixels) {
+        if (keptPixels + int64_t(W) * H > keptLimit) {
             pictures.clear();
             keptPixels = 0;
         }
@@ -804,22 +899,23 @@ private:
         ApplyAlphaFromBitmap(mask, masked);
     }
 
-    static constexpr int64_t MaxKeptPixels = int64_t(1) << 23;  // 32 MB of scaled tile pictures
     bool keep;
+    int64_t keptLimit;
     std::unordered_map<uint64_t, QImage> pictures;
-    std::unordered_map<int32_t, QImage> samples;
+    TSampleCache ownSamples;
+    TSampleCache *samples = &ownSamples;
     int64_t keptPixels = 0;
     QImage single;
     std::vector<uint32_t> maskPixels, maskedPixels;
     QImage masked;
 };
 
-void DrawCellWithoutTile(QPainter &p, const TSimpleCell &Cell, bool Strips = false)
+void DrawCellWithoutTile(QPainter &p, const TSimpleCell &Cell, bool Strips = false, const TRows &Rows = {})
 {
     TPointF corners[CellPolyCapacity];
     const int32_t n = CellCorners(Cell, corners);
     if (n > 0)
-        DrawFlatPolygon(p, ToPolygon(corners, n), Cell.CellColor_AC, Strips);
+        DrawFlatPolygon(p, ToPolygon(corners, n), Cell.CellColor_AC, Strips, Rows);
 }
 
 }  // namespace
@@ -889,10 +985,11 @@ TCellPaint CellPaint(const TSimpleCell &Cell, int32_t Mode)
 // Calls Visit(Row, Col0, Col1, Inside) for every run of blocks, row by row
 // and left to right, that the outline reaches within CoverMargin (Inside
 // false) or that lies wholly inside it (Inside true, by the odd-even rule, as
-// the outline is filled). Blocks the cell cannot paint are not visited.
+// the outline is filled). Blocks the cell cannot paint are not visited, nor
+// rows of blocks outside RowFrom..RowTo.
 template <class TVisit>
 void ForBlockRuns(const TCellPaint &Cell, int PicW, int PicH, std::vector<std::pair<int, int>> &Spans,
-                  TVisit &&Visit)
+                  TVisit &&Visit, int RowFrom = 0, int RowTo = INT_MAX)
 {
     const TPointF *P = Cell.corners;
     const int32_t n = Cell.n;
@@ -909,8 +1006,8 @@ void ForBlockRuns(const TCellPaint &Cell, int PicW, int PicH, std::vector<std::p
     const int cols = (PicW + CoverBlock - 1) / CoverBlock, rows = (PicH + CoverBlock - 1) / CoverBlock;
     const auto column = [&](double x) { return int(std::clamp(std::floor(x / B), 0.0, double(cols - 1))); };
     const int cx0 = column(xmin - m), cx1 = column(xmax + m);
-    const int r0 = int(std::clamp(std::floor((ymin - m) / B), 0.0, double(rows - 1)));
-    const int r1 = int(std::clamp(std::floor((ymax + m) / B), 0.0, double(rows - 1)));
+    const int r0 = std::max(RowFrom, int(std::clamp(std::floor((ymin - m) / B), 0.0, double(rows - 1))));
+    const int r1 = std::min(RowTo, int(std::clamp(std::floor((ymax + m) / B), 0.0, double(rows - 1))));
     for (int r = r0; r <= r1; ++r) {
         const double y0 = double(r) * B, y1 = std::min(y0 + B, double(PicH));
         const double lo = y0 - m, hi = y1 + m;
@@ -967,38 +1064,217 @@ void ForBlockRuns(const TCellPaint &Cell, int PicW, int PicH, std::vector<std::p
     }
 }
 
-// For every block, the last cell that covers it with opaque paint (-1: none).
-std::vector<int32_t> LastCovers(int32_t Count, int32_t Mode, int PicW, int PicH)
+// For every block of the rows RowFrom..RowTo, the last cell that covers it
+// with opaque paint (-1: none), into Last (every block of the picture).
+void LastCovers(std::vector<int32_t> &Last, int32_t Count, int32_t Mode, int PicW, int PicH, int RowFrom = 0,
+                int RowTo = INT_MAX)
 {
-    const int cols = (PicW + CoverBlock - 1) / CoverBlock, rows = (PicH + CoverBlock - 1) / CoverBlock;
-    std::vector<int32_t> last(size_t(cols) * size_t(rows), -1);
+    const int cols = (PicW + CoverBlock - 1) / CoverBlock;
     std::vector<std::pair<int, int>> spans;
     for (int32_t i = 0; i < Count; ++i) {
         const TCellPaint cell = CellPaint(CellPlan.Cells[i], Mode);
         if (cell.n == 0 || !cell.hides)
             continue;
-        ForBlockRuns(cell, PicW, PicH, spans, [&](int r, int c0, int c1, bool inside) {
-            if (!inside)
-                return;
-            const double y0 = double(r) * CoverBlock, y1 = std::min(y0 + CoverBlock, double(PicH));
-            if (y0 - CoverMargin < cell.top || y1 + CoverMargin > cell.bottom)
-                return;
-            for (int c = c0; c <= c1; ++c) {
-                const double x0 = double(c) * CoverBlock, x1 = std::min(x0 + CoverBlock, double(PicW));
-                if (x0 - CoverMargin >= cell.left && x1 + CoverMargin <= cell.right)
-                    last[size_t(r) * size_t(cols) + size_t(c)] = i;
+        ForBlockRuns(
+            cell, PicW, PicH, spans,
+            [&](int r, int c0, int c1, bool inside) {
+                if (!inside)
+                    return;
+                const double y0 = double(r) * CoverBlock, y1 = std::min(y0 + CoverBlock, double(PicH));
+                if (y0 - CoverMargin < cell.top || y1 + CoverMargin > cell.bottom)
+                    return;
+                for (int c = c0; c <= c1; ++c) {
+                    const double x0 = double(c) * CoverBlock, x1 = std::min(x0 + CoverBlock, double(PicW));
+                    if (x0 - CoverMargin >= cell.left && x1 + CoverMargin <= cell.right)
+                        Last[size_t(r) * size_t(cols) + size_t(c)] = i;
+                }
+            },
+            RowFrom, RowTo);
+    }
+}
+
+// Where cell I shows within the rows of blocks RowFrom..RowTo: its blocks
+// that no later cell hides, as runs along rows (Shown).
+struct TShowing {
+    int64_t reached = 0, showing = 0;  // blocks
+    int64_t area = 0;                  // pixels of the blocks it shows in
+};
+TShowing ShownBlocks(const TCellPaint &Cell, int32_t I, const std::vector<int32_t> &Last, int W, int H,
+                     std::vector<std::pair<int, int>> &Spans, std::vector<QRect> &Shown, int RowFrom = 0,
+                     int RowTo = INT_MAX)
+{
+    const int cols = (W + CoverBlock - 1) / CoverBlock;
+    TShowing out;
+    Shown.clear();
+    ForBlockRuns(
+        Cell, W, H, Spans,
+        [&](int r, int c0, int c1, bool) {
+            const int y0 = r * CoverBlock, h = std::min(CoverBlock, H - y0);
+            for (int k = c0; k <= c1; ++k) {
+                ++out.reached;
+                if (Last[size_t(r) * size_t(cols) + size_t(k)] > I)
+                    continue;  // a later cell hides this block
+                ++out.showing;
+                const int x0 = k * CoverBlock, w = std::min(CoverBlock, W - x0);
+                out.area += int64_t(w) * h;
+                if (!Shown.empty() && Shown.back().top() == y0 && Shown.back().right() + 1 == x0)
+                    Shown.back().setRight(x0 + w - 1);
+                else
+                    Shown.emplace_back(x0, y0, w, h);
+            }
+        },
+        RowFrom, RowTo);
+    return out;
+}
+
+// Runs Work(k) for k = 0..Threads-1, each on a thread of its own
+// (the caller's for k = 0), all started before any begins. False when the
+// threads could not all be started: then Work has not run at all.
+template <class TWork>
+bool OnThreads(int Threads, TWork &&Work)
+{
+    std::atomic<int> go{0};  // 1: run, -1: give up
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(Threads));
+    const auto run = [&](int k) {
+        go.wait(0);
+        if (go.load() == 1)
+            Work(k);
+    };
+    try {
+        for (int k = 1; k < Threads; ++k)
+            threads.emplace_back(run, k);
+        go.store(1);
+    } catch (...) {
+        go.store(-1);
+    }
+    go.notify_all();
+    if (go.load() == 1)
+        Work(0);
+    for (std::thread &t : threads)
+        t.join();
+    return go.load() == 1;
+}
+
+// A tile picture made whole of more pixels than this is made once for all
+// bands, by one thread while the others wait, rather than by each band.
+constexpr int64_t SharedPicturePixels = int64_t(1) << 18;
+
+// Draws the plan into Work (cleared) in Bands bands of whole rows of blocks,
+// each on a thread of its own. A band draws every cell in plan order, each
+// clipped to its blocks in the band where it still shows, as the one-thread
+// drawing clips it to all its blocks: Qt's rasterizer gives a pixel the same
+// value whatever the clip, and a block a cell does not show in ends up the
+// same whatever the cell paints there. False when no threads could be had.
+bool DrawInBands(QImage &Work, int32_t Mode, int Bands)
+{
+    const int32_t n = CellsInUse();
+    const int W = Work.width(), H = Work.height();
+    const int rows = (H + CoverBlock - 1) / CoverBlock, cols = (W + CoverBlock - 1) / CoverBlock;
+    uchar *const pixels = Work.bits();
+    const qsizetype stride = Work.bytesPerLine();
+    std::vector<int32_t> last(size_t(cols) * size_t(rows), -1);
+    std::vector<int64_t> area(size_t(n), 0);
+    // The threads keep tile pictures of their own, and the shared ones: in
+    // all no more than a drawing on one thread keeps.
+    constexpr int64_t kept = int64_t(1) << 22;
+    TSampleCache samples;
+    TTileDrawer shared(true, kept, &samples);
+    std::barrier<> sync(Bands);
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto guarded = [&](auto &&Step) {
+        if (failed.load())
+            return;
+        try {
+            Step();
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            failed.store(true);
+        }
+    };
+    const auto band = [&](int k) {
+        const int rowFrom = rows * k / Bands, rowTo = rows * (k + 1) / Bands - 1;
+        std::vector<std::pair<int, int>> spans;
+        std::vector<QRect> shown;
+        // The blocks each cell covers, band by band; then how much of the
+        // picture each cell shows in, cell by cell.
+        guarded([&] { LastCovers(last, n, Mode, W, H, rowFrom, rowTo); });
+        sync.arrive_and_wait();
+        guarded([&] {
+            for (int32_t i = int32_t(int64_t(n) * k / Bands); i < int32_t(int64_t(n) * (k + 1) / Bands); ++i) {
+                const TCellPaint cell = CellPaint(CellPlan.Cells[i], Mode);
+                if (cell.n > 0)
+                    area[size_t(i)] = ShownBlocks(cell, i, last, W, H, spans, shown).area;
             }
         });
-    }
-    return last;
+        sync.arrive_and_wait();
+        QImage target(pixels, W, H, stride, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&target);
+        PrepareCanvas(p);
+        TTileDrawer tiles(true, kept / Bands, &samples);
+        const int top = rowFrom * CoverBlock, bottom = std::min(H, (rowTo + 1) * CoverBlock);
+        for (int32_t i = 0; i < n; ++i) {
+            const TSimpleCell &c = CellPlan.Cells[i];
+            const int64_t shownArea = area[size_t(i)];
+            if (shownArea == 0)
+                continue;  // off the picture, or hidden wherever it could show
+            const bool sharedPicture =
+                c.TileID >= 0 && TTileDrawer::WholePicturePixels(c, Mode, shownArea) > SharedPicturePixels;
+            if (sharedPicture) {
+                sync.arrive_and_wait();  // every band is done with the picture before
+                if (k == 0)
+                    guarded([&] { shared.Make(c, Mode, shownArea); });
+                sync.arrive_and_wait();
+            }
+            guarded([&] {
+                const TCellPaint cell = CellPaint(c, Mode);
+                if (cell.n == 0)
+                    return;
+                ShownBlocks(cell, i, last, W, H, spans, shown, rowFrom, rowTo);
+                if (shown.empty())
+                    return;
+                QRegion region;
+                region.setRects(shown.data(), int(shown.size()));
+                // A clip set after setClipping(false) is not kept to by Qt's
+                // raster engine: each cell's clip goes between save and restore.
+                p.save();
+                p.setClipRegion(region);
+                const TRows rowsOfBand{top, bottom, region.boundingRect()};
+                if (c.TileID < 0)
+                    DrawCellWithoutTile(p, c, true, rowsOfBand);
+                else
+                    tiles.Draw(p, c, Mode, shownArea, rowsOfBand, sharedPicture ? &shared : nullptr);
+                p.restore();
+            });
+        }
+    };
+    if (!OnThreads(Bands, band))
+        return false;
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
+}
+
+// How many bands (and threads) a drawing of a picture H pixels high takes:
+// up to one per core, at most 8, each at least two rows of blocks high.
+int DefaultBands(int H)
+{
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int rows = (H + CoverBlock - 1) / CoverBlock;
+    return std::clamp(rows / 2, 1, cores);
 }
 
 // Draws the whole plan, cleared first. Painting goes to a premultiplied
 // picture (the raster engine fills antialiased shapes on it many times
 // faster than on the layer's plain ARGB), converted into Bmp's format once
 // at the end. PerCell: a scene and fresh bitmaps for every cell, every cell
-// drawn whole; otherwise each cell only where later cells leave it showing.
-void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
+// drawn whole; otherwise each cell only where later cells leave it showing,
+// in Bands bands on threads of their own when Bands > 1.
+void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell, int Bands = 1)
 {
     const int32_t n = CellsInUse();
     if (n < 1 || Bmp.isNull())
@@ -1011,6 +1287,7 @@ void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
         work.convertTo(QImage::Format_ARGB32_Premultiplied);
     work.fill(0u);
     const int W = work.width(), H = work.height();
+    Bands = std::clamp(Bands, 1, (H + CoverBlock - 1) / CoverBlock);
     if (PerCell) {
         for (int32_t i = 0; i < n; ++i) {
             const TSimpleCell &c = CellPlan.Cells[i];
@@ -1021,9 +1298,10 @@ void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
             else
                 TTileDrawer(false).Draw(own, c, Mode);
         }
-    } else {
-        const std::vector<int32_t> last = LastCovers(n, Mode, W, H);
-        const int cols = (W + CoverBlock - 1) / CoverBlock;
+    } else if (Bands < 2 || !DrawInBands(work, Mode, Bands)) {
+        const int cols = (W + CoverBlock - 1) / CoverBlock, rows = (H + CoverBlock - 1) / CoverBlock;
+        std::vector<int32_t> last(size_t(cols) * size_t(rows), -1);
+        LastCovers(last, n, Mode, W, H);
         QPainter p(&work);
         PrepareCanvas(p);
         TTileDrawer tiles(true);
@@ -1035,26 +1313,10 @@ void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
             if (cell.n == 0)
                 continue;
             // The blocks where the cell still shows, as runs of whole rows of blocks.
-            shown.clear();
-            int64_t reached = 0, showing = 0, area = 0;
-            ForBlockRuns(cell, W, H, spans, [&](int r, int c0, int c1, bool) {
-                const int y0 = r * CoverBlock, h = std::min(CoverBlock, H - y0);
-                for (int k = c0; k <= c1; ++k) {
-                    ++reached;
-                    if (last[size_t(r) * size_t(cols) + size_t(k)] > i)
-                        continue;  // a later cell hides this block
-                    ++showing;
-                    const int x0 = k * CoverBlock, w = std::min(CoverBlock, W - x0);
-                    area += int64_t(w) * h;
-                    if (!shown.empty() && shown.back().top() == y0 && shown.back().right() + 1 == x0)
-                        shown.back().setRight(x0 + w - 1);
-                    else
-                        shown.emplace_back(x0, y0, w, h);
-                }
-            });
-            if (area == 0)
+            const TShowing showing = ShownBlocks(cell, i, last, W, H, spans, shown);
+            if (showing.area == 0)
                 continue;  // off the picture, or hidden wherever it could show
-            const bool clipped = showing < reached;
+            const bool clipped = showing.showing < showing.reached;
             if (clipped) {
                 QRegion region;
                 region.setRects(shown.data(), int(shown.size()));
@@ -1064,14 +1326,15 @@ void DrawPlan(QImage &Bmp, int32_t Mode, bool PerCell)
                 // drawn later set again where they hide this one.
                 region += QRect(0, 0, 1, 1);
                 region += QRect(W - 1, H - 1, 1, 1);
+                p.save();
                 p.setClipRegion(region);
             }
             if (c.TileID < 0)
                 DrawCellWithoutTile(p, c, true);
             else
-                tiles.Draw(p, c, Mode, area);
+                tiles.Draw(p, c, Mode, showing.area);
             if (clipped)
-                p.setClipping(false);
+                p.restore();
         }
     }
     work.convertTo(format);
@@ -1091,5 +1354,7 @@ void DrawTileMosaic(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale)
 {
     (void)Offset;
     (void)Scale;
-    DrawPlan(Bmp, Mode, false);
+    DrawPlan(Bmp, Mode, false, DefaultBands(Bmp.height()));
 }
+
+void DrawTileMosaicInBands(QImage &Bmp, int32_t Mode, int32_t Bands) { DrawPlan(Bmp, Mode, false, Bands); }

@@ -155,8 +155,13 @@ TRectF PolygonBounds(const TPointF *Corners, int32_t Count);
 // corners or tile draw nothing.
 void DrawCellTile(const TSimpleCell &Cell, QImage &Bmp, TPointF Offset, int32_t Mode, float Scale);
 // Draws the whole plan into Bmp (cleared first) unless the plan is empty.
-// Offset and Scale do not change the drawing.
+// Offset and Scale do not change the drawing. Bands of the picture are drawn
+// on threads of their own (up to one per core), with the pixels of drawing
+// it on one thread.
 void DrawTileMosaic(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale);
+// The same in Bands bands of rows, each on a thread of its own (one: on the
+// calling thread alone).
+void DrawTileMosaicInBands(QImage &Bmp, int32_t Mode, int32_t Bands);
 // The same, one cell at a time through DrawCellTile with its own bitmaps:
 // the plain form the fast drawing must equal.
 void DrawTileMosaicPerCell(QImage &Bmp, TPointF Offset, int32_t Mode, float Scale);

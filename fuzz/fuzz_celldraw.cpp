@@ -1,7 +1,8 @@
 // Loads a cell plan from the input, as "Load" does, then draws it into a
 // small picture: flat (also drawn one cell at a time, which must give the
-// same pixels) and with tile pictures from a small library. Corners, counts,
-// tile numbers and colours of any value meet the drawing.
+// same pixels) and with tile pictures from a small library, each also in two
+// bands on two threads (the same pixels again). Corners, counts, tile
+// numbers and colours of any value meet the drawing.
 #include "MosaicTileLib2026.h"
 #include "PlatformException.h"
 #include "ooDataBridge.h"
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -71,8 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();  // skipping hidden work must not change a pixel
     }
     QImage tiles(W, H, QImage::Format_ARGB32);
+    tiles.fill(0xFF123456u);
     DrawTileMosaic(tiles, TPointF(), 10, 1.0f);
     if (tiles.size() != QSize(W, H) || tiles.format() != QImage::Format_ARGB32)
         __builtin_trap();
+    for (const auto &[mode, one] : {std::pair{0, &flat}, std::pair{10, &tiles}}) {
+        QImage banded(W, H, QImage::Format_ARGB32);
+        banded.fill(0xFF123456u);  // an empty plan leaves the picture as it was
+        DrawTileMosaicInBands(banded, mode, 2);
+        if (banded != *one)
+            __builtin_trap();  // bands on threads must draw as one thread does
+    }
     return 0;
 }

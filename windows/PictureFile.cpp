@@ -1,6 +1,7 @@
 #include "PictureFile.h"
 
 #include "BandPainter.h"
+#include "PictureMemory.h"
 #include "PlatformException.h"
 #include "Uoosobel.h"
 #include "SaveFile.h"
@@ -12,11 +13,10 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 QImage NewPicture(int W, int H, const char *What)
 {
-    QImage img(W, H, QImage::Format_ARGB32);
+    QImage img = NewLargePicture(QSize(W, H), QImage::Format_ARGB32);
     if (img.isNull())
         throw Exception(QStringLiteral("A %1 of %2 x %3 pixels could not be created.")
                             .arg(QLatin1StringView(What))
@@ -37,7 +37,7 @@ void MakeEdgePicture(const QImage &Ref, QImage &Edge)
     // Cleared and filled in place when it has the size: no copy of a picture
     // that the clearing overwrites anyway.
     if (Edge.size() != Ref.size() || Edge.format() != Ref.format()) {
-        QImage fresh(Ref.size(), Ref.format());
+        QImage fresh = NewLargePicture(Ref.size(), Ref.format());
         if (fresh.isNull())
             throw Exception(QStringLiteral("The edge picture could not be created."));
         Edge = std::move(fresh);
@@ -95,27 +95,4 @@ QString WritePngPicture(const QImage &Bmp, QIODevice &Out, int Quality)
     if (writer.write(Bmp))
         return QString();
     return writer.errorString();
-}
-
-TPictureFileStamp TPictureFileStamp::Of(const QString &Path, qint64 Key)
-{
-    TPictureFileStamp s;
-    struct stat st {};
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return s;
-    s.Path = Path;
-    s.Key = Key;
-    s.Device = quint64(st.st_dev);
-    s.Inode = quint64(st.st_ino);
-    s.Size = qint64(st.st_size);
-    s.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return s;
-}
-
-bool TPictureFileStamp::Holds(const QImage &Bmp, const QString &Path) const
-{
-    if (this->Path.isEmpty() || Bmp.isNull() || Path != this->Path || Bmp.cacheKey() != Key)
-        return false;
-    const TPictureFileStamp now = Of(Path, Key);
-    return now.Device == Device && now.Inode == Inode && now.Size == Size && now.ModifiedNs == ModifiedNs;
 }

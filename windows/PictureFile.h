@@ -30,18 +30,3 @@ QString WithPictureSuffix(const QString &FileName);
 // Writes Bmp into Out as PNG; Quality as QImageWriter takes it (-1: the
 // encoder's default level). Returns an empty text, or the encoder's reason.
 QString WritePngPicture(const QImage &Bmp, QIODevice &Out, int Quality = -1);
-
-// Which file a picture was last written to or read from, and that file as it
-// was then, so that a save can tell that the file still holds the picture.
-struct TPictureFileStamp {
-    QString Path;
-    qint64 Key = 0;  // the picture's cacheKey, which moves with every change to it
-    quint64 Device = 0, Inode = 0;
-    qint64 Size = -1, ModifiedNs = 0;
-
-    // Path's file as it is now, holding the picture of the given key; empty
-    // when there is no such file.
-    static TPictureFileStamp Of(const QString &Path, qint64 Key);
-    // True when Path's file is still the one stamped and Bmp unchanged since.
-    bool Holds(const QImage &Bmp, const QString &Path) const;
-};

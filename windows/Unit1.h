@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "OODrawing.h"
 #include "ooCrackLayer.h"
+#include "FileSet.h"
 #include "PictureFile.h"
 
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QButtonGroup;
@@ -65,7 +67,6 @@ struct TLayerPictures {
 };
 
 struct TProjectLoad;
-struct TSetFile;
 
 // Module state of the main window.
 extern float ViewScale;
@@ -234,10 +235,14 @@ public:
     // ProjectPath is not an existing folder. Each of the four below adds its
     // files to the set.
     bool SaveProject();
-    void SavePrjcfg(std::vector<TSetFile> &Set);
+    // What a save wrote or kept: digests of the files' bytes.
+    struct TSavedFiles {
+        TDigest Prjcfg, Vector, CellPlan;
+    };
+    void SavePrjcfg(std::vector<TSetFile> &Set, TSavedFiles &Saved);
     void SaveSourcePictures(std::vector<TSetFile> &Set);
-    void SaveVectorFile(std::vector<TSetFile> &Set);
-    void SaveCellPlanFile(std::vector<TSetFile> &Set);
+    void SaveVectorFile(std::vector<TSetFile> &Set, TSavedFiles &Saved);
+    void SaveCellPlanFile(std::vector<TSetFile> &Set, TSavedFiles &Saved);
     // Finishes or undoes an interrupted save of ProjectPath, reads and checks
     // every file there, then replaces the open project; a refused folder throws
     // and changes nothing. A missing drawing or cell plan, and a missing or
@@ -245,7 +250,8 @@ public:
     // (empty when the folder was whole).
     QString LoadProject();
     void LoadPrjcfg(const QString &FileName, TProjectLoad &Load);
-    void LoadSourcePictures(TProjectLoad &Load);
+    // Beside, when given, runs on a thread of its own while the pictures are read.
+    void LoadSourcePictures(TProjectLoad &Load, const std::function<void()> &Beside = {});
     void LoadVectorFile(const QString &FileName, TProjectLoad &Load);
     void LoadCellPlanFile(const QString &FileName, TProjectLoad &Load);
     void UseLoadedProject(TProjectLoad &Load);
@@ -295,8 +301,10 @@ private:
     QPointF m_viewportPos;
     TCrackLayer m_vectorLayer;  // what Image_vector's picture shows
     QByteArray m_savedState;  // the fingerprint of the project as last saved or opened
-    // The files that last held BmpSrcOrg and BmpSrcReady: a save need not encode them again.
-    TPictureFileStamp m_orgPictureFile, m_readyPictureFile;
+    // The project's files as last saved or read, and what they held: a save
+    // leaves alone a file that still holds what it would write.
+    TKnownFile m_orgPictureFile, m_readyPictureFile;  // by the pictures' keys: not encoded again
+    TKnownFile m_prjcfgFile, m_vectorFile, m_cellPlanFile;  // by digests of the bytes written
     qint64 m_unsavedRenderKey = 0;  // the mosaic layer's picture key after a render not yet saved, or 0
 };
 

@@ -35,6 +35,8 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -54,6 +56,9 @@ QString InProject(const QString &Name) { return QDir(ProjectPath).filePath(Name)
 
 bool IsFile(const QString &FileName) { return QFileInfo(FileName).isFile(); }
 
+// What names a picture's content for its file: its key, which moves with every change of it.
+TDigest PictureContent(const QImage &Bmp) { return {uint64_t(Bmp.cacheKey()), 0}; }
+
 // One picture of the folder, read on its own so that the two can be read at once.
 struct TProjectPicture {
     QString FileName;
@@ -61,7 +66,7 @@ struct TProjectPicture {
     QSize Size;    // the size it must have; empty for any size
     QImage Picture;
     QString Unusable;        // why there is no picture
-    TPictureFileStamp File;  // the file it came from
+    TFileStamp File;  // the file it came from
 };
 
 // A picture that is missing, unreadable, damaged or of another size than the
@@ -74,7 +79,7 @@ void ReadProjectPicture(TProjectPicture &P)
         return;
     }
     // Taken before the read: a file changed meanwhile only costs an encode at the next save.
-    P.File = TPictureFileStamp::Of(P.FileName, 0);
+    P.File = TFileStamp::Of(P.FileName);
     const auto wrongSize = [&](QSize Has) {
         P.Unusable = QStringLiteral("cannot be used: it has %1 x %2 pixels, the project %3 x %4.")
                          .arg(Has.width())
@@ -94,7 +99,7 @@ void ReadProjectPicture(TProjectPicture &P)
     else if (P.Size.isValid() && P.Picture.size() != P.Size)
         wrongSize(std::exchange(P.Picture, QImage()).size());
     if (P.Picture.isNull())
-        P.File = TPictureFileStamp();
+        P.File = TFileStamp();
 }
 }  // namespace
 
@@ -102,7 +107,7 @@ void ReadProjectPicture(TProjectPicture &P)
 struct TSavedPicture {
     const QImage *Bmp;
     QString Name;
-    TPictureFileStamp *Stamp;  // the file that last held it
+    TKnownFile *Stamp;  // the file that last held it
     QByteArray Bytes;
     QString Error;
 
@@ -125,8 +130,8 @@ struct TProjectLoad {
     TLayerPictures Layers;
     QImage Org;    // empty when the folder has none
     QImage Ready;  // empty when the folder has none
-    QImage Edge;   // the edges of Ready
-    TPictureFileStamp OrgFile, ReadyFile;  // the files they came from
+    QImage Edge;   // the edges of Ready, in the plain form
+    TFileStamp OrgFile, ReadyFile;  // the files they came from
     std::unique_ptr<TCrackPathGroup> Paths = std::make_unique<TCrackPathGroup>();  // none: the fresh drawing
     std::unique_ptr<Ttilemosaic_IR_2026> Cells = std::make_unique<Ttilemosaic_IR_2026>();
     QStringList Missing;  // a sentence for each file missing or unusable
@@ -173,24 +178,57 @@ bool TForm1::SaveProject()
     if (!QFileInfo(ProjectPath).isDir())
         return false;
     const TBusyCursor busy;
+    // What an interrupted save left is finished or undone before the files
+    // are compared with what they should hold.
+    const QString recovered = RecoverFileSet(ProjectPath, ProjectFileNames);
+    if (!recovered.isEmpty())
+        throw Exception(QStringLiteral("The project was not saved; the folder keeps its earlier files. %1").arg(recovered));
     std::vector<TSetFile> set;
-    SavePrjcfg(set);
+    TSavedFiles saved;
+    SavePrjcfg(set, saved);
     SaveSourcePictures(set);
-    SaveVectorFile(set);
-    SaveCellPlanFile(set);
+    SaveVectorFile(set, saved);
+    SaveCellPlanFile(set, saved);
     const QString failed = SaveFileSet(ProjectPath, set, ProjectFileNames);
-    if (!failed.isEmpty())
+    if (!failed.isEmpty()) {
+        // Which files were replaced is not known: all are written at the next save.
+        for (TKnownFile *f : {&m_orgPictureFile, &m_readyPictureFile, &m_prjcfgFile, &m_vectorFile, &m_cellPlanFile})
+            *f = TKnownFile();
         throw Exception(QStringLiteral("The project was not saved; the folder keeps its earlier files. %1").arg(failed));
+    }
     // A picture left out of the set has no file now, and so no stamp.
-    m_orgPictureFile = TPictureFileStamp::Of(InProject(OrgPictureFile), BmpSrcOrg.cacheKey());
-    m_readyPictureFile = TPictureFileStamp::Of(InProject(ReadyPictureFile), BmpSrcReady.cacheKey());
+    m_orgPictureFile = TKnownFile::Of(InProject(OrgPictureFile), PictureContent(BmpSrcOrg));
+    m_readyPictureFile = TKnownFile::Of(InProject(ReadyPictureFile), PictureContent(BmpSrcReady));
+    m_prjcfgFile = TKnownFile::Of(InProject(PrjcfgFile), saved.Prjcfg);
+    m_vectorFile = TKnownFile::Of(InProject(VectorFile), saved.Vector);
+    m_cellPlanFile = TKnownFile::Of(InProject(CellPlanFile), saved.CellPlan);
     MarkProjectSaved();
     return true;
 }
 
-void TForm1::SavePrjcfg(std::vector<TSetFile> &Set)
+namespace {
+// A file whose bytes this program wrote there last, and that is still that
+// file, is left as it is; else its bytes join the set.
+void SaveBytesUnlessHeld(std::vector<TSetFile> &Set, const QString &Name, const TKnownFile &Last, TDigest Content,
+                         const std::function<QByteArray()> &Bytes)
 {
-    Set.push_back(SetFileBytes(PrjcfgFile, PrjcfgToBytes(Prjcfg)));
+    if (!Last.Holds(InProject(Name), Content))
+        Set.push_back(SetFileBytes(Name, Bytes()));
+}
+
+TDigest BytesDigest(const QByteArray &Bytes)
+{
+    TDigester d;
+    d.Add(Bytes.constData(), size_t(Bytes.size()));
+    return d.Result();
+}
+}  // namespace
+
+void TForm1::SavePrjcfg(std::vector<TSetFile> &Set, TSavedFiles &Saved)
+{
+    const QByteArray bytes = PrjcfgToBytes(Prjcfg);
+    Saved.Prjcfg = BytesDigest(bytes);
+    SaveBytesUnlessHeld(Set, PrjcfgFile, m_prjcfgFile, Saved.Prjcfg, [&] { return bytes; });
 }
 
 void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
@@ -203,7 +241,7 @@ void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
         // name would come back with the wrong project at the next load.
         if (p.Bmp->isNull())
             Set.push_back(SetFileRemoved(p.Name));
-        else if (!p.Stamp->Holds(*p.Bmp, InProject(p.Name)))
+        else if (!p.Stamp->Holds(InProject(p.Name), PictureContent(*p.Bmp)))
             encode.push_back(&p);
     }
     // Side by side: the encoder is the save's longest part.
@@ -216,14 +254,18 @@ void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
     }
 }
 
-void TForm1::SaveVectorFile(std::vector<TSetFile> &Set)
+void TForm1::SaveVectorFile(std::vector<TSetFile> &Set, TSavedFiles &Saved)
 {
-    Set.push_back(SetFileBytes(VectorFile, CrackPathsToBytes(CrackPaths)));
+    // The digest is read without making the 32 MB of a full drawing's bytes.
+    Saved.Vector = CrackPathsDigest(CrackPaths);
+    SaveBytesUnlessHeld(Set, VectorFile, m_vectorFile, Saved.Vector, [] { return CrackPathsToBytes(CrackPaths); });
 }
 
-void TForm1::SaveCellPlanFile(std::vector<TSetFile> &Set)
+void TForm1::SaveCellPlanFile(std::vector<TSetFile> &Set, TSavedFiles &Saved)
 {
-    Set.push_back(SetFileBytes(CellPlanFile, CellsToBytes(CellPlan)));
+    QByteArray bytes = CellsToBytes(CellPlan);
+    Saved.CellPlan = BytesDigest(bytes);
+    SaveBytesUnlessHeld(Set, CellPlanFile, m_cellPlanFile, Saved.CellPlan, [&] { return std::move(bytes); });
 }
 
 // ---- Loading: everything is read and checked first, then it replaces the open project ----
@@ -238,15 +280,33 @@ QString TForm1::LoadProject()
         if (!recovered.isEmpty())
             throw Exception(recovered);
         LoadPrjcfg(InProject(PrjcfgFile), load);
-        LoadSourcePictures(load);
-        LoadVectorFile(InProject(VectorFile), load);
-        LoadCellPlanFile(InProject(CellPlanFile), load);
+        if (PlainProjectSetup) {
+            LoadSourcePictures(load);
+            LoadVectorFile(InProject(VectorFile), load);
+            LoadCellPlanFile(InProject(CellPlanFile), load);
+        } else {
+            // The drawing and the cell plan are read beside the two pictures.
+            std::exception_ptr failed;
+            LoadSourcePictures(load, [&] {
+                try {
+                    LoadVectorFile(InProject(VectorFile), load);
+                    LoadCellPlanFile(InProject(CellPlanFile), load);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            if (failed)
+                std::rethrow_exception(failed);
+        }
         // Made last, so that a size the platform cannot hold stops the load
-        // before anything changes. The vector layer is drawn whole, and a
-        // cropped picture replaces the reference and edge pictures.
+        // before anything changes. The vector layer is drawn whole, a cropped
+        // picture replaces the reference picture and its edges are written
+        // over the edge picture, and cells are drawn over the whole mosaic layer.
         unsigned unfilled = TLayerPictures::lpVector;
         if (!load.Ready.isNull())
             unfilled |= TLayerPictures::lpRef | TLayerPictures::lpEdge;
+        if (load.Cells->ct > 0)
+            unfilled |= TLayerPictures::lpMosaicLayer;
         load.Layers = MakeLayerPictures(load.Cfg.WidthPx, load.Cfg.HeightPx, unfilled);
     } catch (const TVectorFileError &e) {
         throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.message));
@@ -269,29 +329,37 @@ void TForm1::LoadPrjcfg(const QString &FileName, TProjectLoad &Load)
     Load.Cfg = ReadPrjcfgFile(FileName);
 }
 
-void TForm1::LoadSourcePictures(TProjectLoad &Load)
+void TForm1::LoadSourcePictures(TProjectLoad &Load, const std::function<void()> &Beside)
 {
     TProjectPicture pictures[] = {
         {InProject(OrgPictureFile), QStringLiteral("source picture"), QSize()},
         {InProject(ReadyPictureFile), QStringLiteral("cropped picture"), QSize(Load.Cfg.WidthPx, Load.Cfg.HeightPx)}};
-    const auto read = [&](int k) { ReadProjectPicture(pictures[k]); };
+    const auto read = [&](int k) {
+        if (k < 2)
+            ReadProjectPicture(pictures[k]);
+        else
+            Beside();
+    };
     if (PlainProjectSetup) {
         read(0);
         read(1);
     } else {
-        OnThreads(2, read);  // side by side
+        OnThreads(Beside ? 3 : 2, read);  // side by side
     }
+    // Named before anything that Beside found missing.
+    QStringList missing;
     for (const TProjectPicture &p : pictures)
         if (p.Picture.isNull())
-            Load.Missing.append(
-                QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
+            missing.append(QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
+    Load.Missing = missing + Load.Missing;
     Load.Org = std::move(pictures[0].Picture);
     Load.OrgFile = pictures[0].File;
     Load.Ready = std::move(pictures[1].Picture);
     Load.ReadyFile = pictures[1].File;
-    if (Load.Ready.isNull())
-        return;
-    MakeEdgePicture(Load.Ready, Load.Edge);
+    // The plain form makes the edges here, in a picture of their own; else
+    // they are written over the edge layer's picture once the load is in.
+    if (PlainProjectSetup && !Load.Ready.isNull())
+        MakeEdgePicture(Load.Ready, Load.Edge);
 }
 
 void TForm1::LoadVectorFile(const QString &FileName, TProjectLoad &Load)
@@ -331,7 +399,11 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
         Image_Ref->SetUnitSize(w, h);
         Image_Ref->Bitmap = BmpSrcReady;
         Image_Edge->SetUnitSize(w, h);
-        Image_Edge->Bitmap = std::move(Load.Edge);
+        // The layer's picture has the size already: nothing is allocated here.
+        if (Load.Edge.isNull())
+            MakeEdgePicture(BmpSrcReady, Image_Edge->Bitmap);
+        else
+            Image_Edge->Bitmap = std::move(Load.Edge);
         Image_Ref->update();
         Image_Edge->update();
     }
@@ -352,10 +424,11 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
     DrawTileMosaic(Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
     Image_mosaic->update();
 
-    m_orgPictureFile = Load.OrgFile;
-    m_orgPictureFile.Key = BmpSrcOrg.cacheKey();
-    m_readyPictureFile = Load.ReadyFile;
-    m_readyPictureFile.Key = BmpSrcReady.cacheKey();
+    // The pictures came from these files; the other files are written at
+    // the next save, since their bytes may not be what a save writes.
+    m_orgPictureFile = {InProject(OrgPictureFile), Load.OrgFile, PictureContent(BmpSrcOrg)};
+    m_readyPictureFile = {InProject(ReadyPictureFile), Load.ReadyFile, PictureContent(BmpSrcReady)};
+    m_prjcfgFile = m_vectorFile = m_cellPlanFile = TKnownFile();
     ProjectOpen = true;
     MarkProjectSaved();
     update();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -220,6 +221,34 @@ TSetFile SetFileRemoved(const QString &Name) { return TSetFile{Name, {}, {}, tru
 
 void SetFileSetStepHook(TFileSetStepHook Hook) { StepHook() = std::move(Hook); }
 
+TFileStamp TFileStamp::Of(const QString &Path)
+{
+    TFileStamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return s;
+    s.Device = quint64(st.st_dev);
+    s.Inode = quint64(st.st_ino);
+    s.Size = qint64(st.st_size);
+    s.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ChangedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+TKnownFile TKnownFile::Of(const QString &Path, TDigest Content)
+{
+    const TFileStamp file = TFileStamp::Of(Path);
+    if (!file.Exists())
+        return {};
+    return {Path, file, Content};
+}
+
+bool TKnownFile::Holds(const QString &Path, TDigest Content) const
+{
+    return File.Exists() && !this->Path.isEmpty() && Path == this->Path && Content == this->Content &&
+           TFileStamp::Of(Path) == File;
+}
+
 QString RecoverFileSet(const QString &Folder, const QStringList &KnownNames)
 {
     const QDir dir(Folder);
@@ -254,7 +283,7 @@ QString SaveFileSet(const QString &Folder, const std::vector<TSetFile> &Files, c
         if (!PlainName(f.Name))
             return QStringLiteral("\"%1\" is not a file name that can be saved.").arg(f.Name);
     const QString recovered = RecoverFileSet(Folder, KnownNames);
-    if (!recovered.isEmpty())
+    if (!recovered.isEmpty() || Files.empty())
         return recovered;
 
     const QDir dir(Folder);

@@ -11,6 +11,8 @@
 //
 //   const QString failed = RecoverFileSet(folder);              // before a Load
 //
+// An empty set only recovers the folder: nothing is written, no journal.
+//
 // SaveFileSet: 1. recovers the folder as RecoverFileSet does; 2. writes each new
 // file as "." + name + ".quorvani-new" in the folder and flushes it to the disk;
 // 3. writes and flushes the journal ".quorvani-save.journal" naming every file
@@ -28,6 +30,8 @@
 // Messages name the file and give the system's reason ("No space left on
 // device"). SetFileSetStepHook lets a test stop a save at any step.
 #pragma once
+
+#include "Digest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +65,35 @@ QString SaveFileSet(const QString &Folder, const std::vector<TSetFile> &Files,
 // program's temporary files there; returns an empty text, or why it could not
 // (the folder should then not be loaded).
 QString RecoverFileSet(const QString &Folder, const QStringList &KnownNames = {});
+
+// A file as the system describes it: which file it is (device, inode), its
+// size, and when its content and its description last changed. A file written
+// in any way gets a new change time, even when its modification time is set
+// back afterwards.
+struct TFileStamp {
+    quint64 Device = 0, Inode = 0;
+    qint64 Size = -1;  // -1: no such file
+    qint64 ModifiedNs = 0, ChangedNs = 0;
+
+    static TFileStamp Of(const QString &Path);  // follows a link; not a plain file gives none
+    bool Exists() const { return Size >= 0; }
+    bool operator==(const TFileStamp &) const = default;
+};
+
+// A file of a set as this program last left it, and what it held then: a
+// digest of the bytes written, or anything else that names the content (a
+// picture's key). A later save of the same content may leave the file alone
+// while it is still that file, untouched.
+struct TKnownFile {
+    QString Path;
+    TFileStamp File;
+    TDigest Content;
+
+    // Path's file as it is now, holding Content; empty when there is no such file.
+    static TKnownFile Of(const QString &Path, TDigest Content);
+    // True when Path's file is still the one stamped, and Content is what it held.
+    bool Holds(const QString &Path, TDigest Content) const;
+};
 
 // For tests: called with a growing step number (0, 1, ...) and what comes next,
 // before every step of SaveFileSet that changes the disk. A hook that throws

@@ -1,5 +1,7 @@
 #include "PhotoFile.h"
 
+#include "PictureMemory.h"
+
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 constexpr qint64 MB = qint64(1024) * 1024;
+// From here on a picture's memory is worth making quick to map.
+constexpr qint64 LargeBytes = 8 * MB;
 
 // The decoders report damage they read past (a JPEG cut short, corrupt data) only
 // as warnings of their logging category; they are collected during a read.
@@ -120,6 +125,7 @@ QImage ReadPhoto(QIODevice &Device, const QString &Name, qint64 BoundBytes, QStr
     setText(Error, QString());
     setText(Warning, QString());
     const qint64 fileSize = Device.size();
+    const qint64 start = Device.pos();  // the header queries below move it
     if (!Device.isSequential() && fileSize == 0) {
         setText(Error, QStringLiteral("The picture file %1 is empty.").arg(quoted(Name)));
         return QImage();
@@ -158,13 +164,40 @@ QImage ReadPhoto(QIODevice &Device, const QString &Name, qint64 BoundBytes, QStr
 
     QImage picture;
     QStringList damage;
-    {
+    QString readError;
+    // A large PNG is decoded into a picture made here, whose memory the
+    // system maps quickly (the decoder writes it in the size and format its
+    // header gives). Should the decoder stop, the file is read again as below,
+    // so what comes of a damaged file is what a plain read gives.
+    bool tried = false;
+    if (format == "png" && !Device.isSequential() && decoderFormat > QImage::Format_Invalid &&
+        decoderFormat < QImage::NImageFormats && needed >= LargeBytes) {
         TDecoderWarnings warnings;
-        picture = reader.read();
-        damage = warnings.Messages;
+        picture = NewLargePicture(size, decoderFormat);
+        tried = !picture.isNull();
+        if (tried && reader.read(&picture))
+            damage = warnings.Messages;
+        else
+            picture = QImage();
     }
     if (picture.isNull()) {
-        setText(Error, QStringLiteral("The picture %1 cannot be read (%2).").arg(quoted(Name), reader.errorString()));
+        std::optional<QImageReader> again;
+        QImageReader *from = &reader;
+        if (tried) {
+            if (!Device.seek(start)) {
+                setText(Error, QStringLiteral("The picture %1 cannot be read (%2).").arg(quoted(Name), Device.errorString()));
+                return QImage();
+            }
+            from = &again.emplace(&Device);
+            from->setAutoTransform(true);
+        }
+        TDecoderWarnings warnings;
+        picture = from->read();
+        damage = warnings.Messages;
+        readError = from->errorString();
+    }
+    if (picture.isNull()) {
+        setText(Error, QStringLiteral("The picture %1 cannot be read (%2).").arg(quoted(Name), readError));
         return QImage();
     }
     if (PhotoBytesNeeded(picture.width(), picture.height()) > BoundBytes) {

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -152,4 +153,40 @@ TEST(PhotoBytes, DecoderFormatOrHeldPictureWhicheverIsMore)
     EXPECT_EQ(PhotoBytesNeeded(3, 1, 8), 12);           // a grey picture is held at 4 bytes a pixel
     EXPECT_EQ(PhotoBytesNeeded(100, 10, 64), 8000);     // 16 bits a channel while decoding
     EXPECT_EQ(PhotoBytesNeeded(65535, 65535), qint64(65535) * 65535 * 4);
+}
+
+// A large PNG is decoded into a picture made beforehand; whole, cut short or
+// with a damaged byte, it reads as a plain decoder read gives it.
+TEST_F(PhotoFileTest, LargePngsReadAsThePlainDecoderGivesThem)
+{
+    QImage big(1600, 1400, QImage::Format_ARGB32);  // over 8 MB of pixels
+    for (int y = 0; y < big.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(big.scanLine(y));
+        for (int x = 0; x < big.width(); ++x)
+            row[x] = qRgba(x * 7 + y, (x ^ y) & 255, (x * y) >> 4 & 255, 128 + (x + y) % 128);
+    }
+    const QByteArray png = EncodePicture(big, "PNG");
+    QByteArray flipped = png;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5A);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {{"whole.png", png}, {"cut.png", png.left(png.size() * 3 / 5)}, {"flipped.png", flipped}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        QImageReader plain(path);
+        plain.setAutoTransform(true);
+        QImageReader::setAllocationLimit(256);  // process-wide; an earlier read may have left it lower
+        const QImage expected = plain.read();
+        QString error, warning;
+        const QImage img = ReadPhotoFile(path, &error, &warning);
+        ASSERT_EQ(img.isNull(), expected.isNull()) << error.toStdString();
+        if (img.isNull())
+            EXPECT_TRUE(error.contains(plain.errorString())) << error.toStdString();
+        else
+            EXPECT_EQ(img, expected.convertToFormat(QImage::Format_ARGB32));
+    }
+    QString error;
+    EXPECT_EQ(ReadPhotoFile(QDir(tmp.path()).filePath("whole.png"), &error), big);
 }

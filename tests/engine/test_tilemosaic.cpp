@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <utility>
@@ -350,6 +351,69 @@ TEST_F(TileMosaic, CraftedStarsFarPastThePicture)
     QImage one = Blank(120, 90, 0u);
     DrawTileMosaic(one, TPointF(), 10, 1.0f);
     EXPECT_EQ(one, Blank(120, 90, 0xFF0AFA0Au));
+}
+
+TEST_F(TileMosaic, BandsOnThreadsDrawAsOneThread)
+{
+    // Plans whose cells cross the borders of the bands: the same pixels for
+    // any number of bands, flat and with tile pictures.
+    std::vector<TRGBAgs> colours;
+    std::mt19937 rng(21);
+    for (int i = 0; i < 8; ++i)
+        colours.push_back(Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
+    SetLibrary(colours);
+    for (int x = 0; x < SrcMapBmp.width(); x += 2)
+        for (int y = 0; y < 10; y += 3)
+            SrcMapBmp.setPixel(x, y, 0xFF000000u | rng());
+    TileLib.Tiles[7].Sample.PicSrcRect = TRect{500, 0, 510, 10};  // no sample: outline only
+    constexpr int W = 300, H = 250;
+    const auto retile = [&] {
+        for (int32_t i = 0; i < CellPlan.ct; ++i)
+            CellPlan.Cells[i].TileID = CellPlan.Cells[i].TileID < 0 ? -1 : CellPlan.Cells[i].TileID % 9 - 1;
+    };
+    std::uniform_real_distribution<float> pos(-20, 170), size(3, 70), turn(0, 6.2832f), ratio(0.05f, 1.0f);
+    const auto piles = [&] {
+        ClearCells();
+        for (int i = 0; i < 200; ++i) {
+            const float r = size(rng);
+            TSimpleCell c = StarCell(pos(rng), pos(rng), r, r * ratio(rng), 3 + int(rng() % 18), turn(rng));
+            c.CellColor_AC = (i % 7 == 3 ? 0x80000000u : 0xFF000000u) | (rng() & 0xFFFFFFu);
+            c.TileID = int32_t(rng() % 9) - 1;
+            CellPlan.Cells[CellPlan.ct++] = c;
+        }
+    };
+    const auto straddling = [&] {
+        // Thin bars along and across the borders of blocks and bands, a cell
+        // whose tile picture is larger than the picture (made once for all
+        // bands), and a star far past the picture.
+        SetPlan({PolyCell({{-10, 15.9f}, {160, 16.1f}, {160, 16.6f}, {-10, 16.4f}}, 0xFF00FF00u, 2),
+                 PolyCell({{5, 31.5f}, {140, 32.5f}, {140, 33}, {5, 32}}, 0xFF0000FFu),
+                 PolyCell({{20.3f, 10.2f}, {140.7f, 12}, {135, 118.4f}, {24, 110}}, 0xFF000000u, 3),
+                 PolyCell({{-65.3f, -90}, {215, -89.6f}, {214.5f, 190}, {-65, 190.2f}}, 0xFF000000u, 6),
+                 PolyCell({{70, -5}, {71, -5}, {71.5f, 130}, {70.2f, 130}}, 0xFFFF0000u, 4),
+                 StarCell(75, 62, 900, 20, 20, 0.3f),
+                 PolyCell({{10, 47.8f}, {150, 48.2f}, {150, 49}, {10, 48.5f}}, 0x40FFFFFFu, 5)});
+        CellPlan.Cells[5].TileID = 1;
+    };
+    const std::pair<const char *, std::function<void()>> plans[] = {
+        {"piles of stars", piles},
+        {"normal cells", [&] { NormalPlan(CellPlan, 500, W, H, true); retile(); }},
+        {"crafted stars", [&] { CraftedStarPlan(CellPlan, 60, W, H, 300.0f, true); retile(); }},
+        {"crafted thin stars", [&] { CraftedStarPlan(CellPlan, 60, W, H, 300.0f, true, true); retile(); }},
+        {"cells across the bands", straddling},
+    };
+    for (const auto &[what, make] : plans) {
+        make();
+        for (int32_t mode : {0, 10}) {
+            QImage one = Blank(W, H, 0xFF808080u);
+            DrawTileMosaicInBands(one, mode, 1);
+            for (int32_t bands : {2, 3, 8}) {
+                QImage banded = Blank(W, H, 0xFF808080u);
+                DrawTileMosaicInBands(banded, mode, bands);
+                EXPECT_TRUE(banded == one) << what << ", mode " << mode << ", " << bands << " bands";
+            }
+        }
+    }
 }
 
 // ---- Matching ----

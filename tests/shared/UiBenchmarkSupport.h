@@ -35,6 +35,18 @@ inline TScriptedDialogs &Answers()
     std::abort();
 }
 
+// The machine's load over the last minute, for the report beside the times.
+inline double LoadAverage()
+{
+    double one = -1.0;
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1)
+            one = -1.0;
+        std::fclose(f);
+    }
+    return one;
+}
+
 // The repaint that the command asked for.
 inline void Settle() { QCoreApplication::processEvents(); }
 

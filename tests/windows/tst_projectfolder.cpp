@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -208,6 +209,19 @@ struct TStepHook {
     explicit TStepHook(TFileSetStepHook Hook) { SetFileSetStepHook(std::move(Hook)); }
     ~TStepHook() { SetFileSetStepHook({}); }
 };
+
+// "Save" into ProjectPath; the files it wrote, in the order written.
+QStringList savedFiles()
+{
+    QStringList written;
+    const TStepHook hook([&](int, const QString &What) {
+        if (What.startsWith(QStringLiteral("write ")))
+            written.append(What.mid(6));
+    });
+    if (!Form1->SaveProject())
+        written.append(QStringLiteral("(not saved)"));
+    return written;
+}
 
 // Drops the capability that lets root write anywhere, for as long as it lives,
 // so that folder permissions bind in the tests of a run as root as well.
@@ -576,45 +590,100 @@ private slots:
         }
     }
 
-    // A picture whose file already holds it is not written again; one that
-    // changed, or whose file changed, is.
-    void unchangedPicturesAreNotWrittenAgain()
+    // A file that already holds what a save would write is left alone; one
+    // whose content changed, or whose file changed behind the program's back
+    // (even to the same size and modification time), is written again, and
+    // the folder then holds exactly what a save into an empty folder writes.
+    void unchangedFilesAreNotWrittenAgain_data()
     {
+        QTest::addColumn<std::function<void(const QString &)>>("change");
+        QTest::addColumn<QStringList>("written");
+        const QString cfg = QStringLiteral("Prjcfg.dat"), org = QStringLiteral("mainsource_org.png"),
+                      ready = QStringLiteral("mainsource_Ready.png"), vector = QStringLiteral("vector.VLdata"),
+                      cells = QStringLiteral("cellplan.Celldata");
+        using TChange = std::function<void(const QString &)>;
+        QTest::newRow("nothing") << TChange([](const QString &) {}) << QStringList();
+        QTest::newRow("a line drawn") << TChange([](const QString &) {
+            QVERIFY(CommitCrackPath(MakePath({TPointF(5, 5), TPointF(700, 600)})));
+        }) << QStringList{vector};
+        QTest::newRow("a node moved in place") << TChange([](const QString &) {
+            CrackPaths.cp[CrackPaths.ct - 1].pn[0].Pos.X += 0.5f;  // no stamp moved: the bytes tell
+        }) << QStringList{vector};
+        QTest::newRow("a cell changed") << TChange([](const QString &) { CellPlan.Cells[1].TileID = 4; })
+                                        << QStringList{cells};
+        QTest::newRow("the name changed") << TChange([](const QString &) { Prjcfg.name.data[100] = 'y'; })
+                                          << QStringList{cfg};
+        QTest::newRow("another crop") << TChange([](const QString &) { fmaincrop->Button_applycrop->click(); })
+                                      << QStringList{ready};
+        // Behind the program's back: the same size, the old modification time put back.
+        for (const QString &name : ProjectFiles)
+            QTest::newRow(qPrintable(QStringLiteral("%1 rewritten in place").arg(name)))
+                << TChange([name](const QString &folder) {
+                       const QString path = QDir(folder).filePath(name);
+                       struct stat st {};
+                       QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+                       QByteArray bytes = FileBytes(path);
+                       bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+                       QFile f(path);
+                       QVERIFY(f.open(QIODevice::ReadWrite));  // the same file, not a new one
+                       QCOMPARE(f.write(bytes), bytes.size());
+                       f.close();
+                       const timespec times[2] = {st.st_atim, st.st_mtim};
+                       QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+                   })
+                << QStringList{name};
+        QTest::newRow("a file removed") << TChange([vector](const QString &folder) {
+            QVERIFY(QFile::remove(QDir(folder).filePath(vector)));
+        }) << QStringList{vector};
+        QTest::newRow("a file replaced by a copy") << TChange([cells](const QString &folder) {
+            const QString path = QDir(folder).filePath(cells);
+            QVERIFY(QFile::copy(path, path + QStringLiteral(".copy")));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(path + QStringLiteral(".copy"), path));
+        }) << QStringList{cells};
+    }
+
+    void unchangedFilesAreNotWrittenAgain()
+    {
+        QFETCH(std::function<void(const QString &)>, change);
+        QFETCH(QStringList, written);
         makeProject();
         const QString folder = newFolder(QStringLiteral("second save"));
         ProjectPath = folder;
         QVERIFY(Form1->SaveProject());
-        const auto inode = [&](const QString &name) {
-            struct stat st {};
-            ::stat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st);
-            return st.st_ino;
-        };
-        const QString org = QStringLiteral("mainsource_org.png"), ready = QStringLiteral("mainsource_Ready.png");
-        const auto orgBefore = inode(org), readyBefore = inode(ready), cfgBefore = inode(QStringLiteral("Prjcfg.dat"));
-        QVERIFY(Form1->SaveProject());
-        QCOMPARE(inode(org), orgBefore);
-        QCOMPARE(inode(ready), readyBefore);
-        QVERIFY(inode(QStringLiteral("Prjcfg.dat")) != cfgBefore);
+        change(folder);
+        QCOMPARE(savedFiles(), written);
+        QCOMPARE(filesIn(folder), sortedProjectFiles());
 
-        // Loaded from the folder, the pictures count as held by it too.
+        // Byte for byte what a save into an empty folder writes; the pictures pixel for pixel.
+        const QString fresh = newFolder(QStringLiteral("fresh save"));
+        ProjectPath = fresh;
+        QVERIFY(Form1->SaveProject());
+        for (const QString &name : ProjectFiles) {
+            if (name.endsWith(QStringLiteral(".png"))) {
+                QImage here, there;
+                QVERIFY(here.load(QDir(folder).filePath(name)));
+                QVERIFY(there.load(QDir(fresh).filePath(name)));
+                QCOMPARE(here, there);
+            } else {
+                QCOMPARE(FileBytes(QDir(folder).filePath(name)), FileBytes(QDir(fresh).filePath(name)));
+            }
+        }
+    }
+
+    // Loaded from the folder, the pictures count as held by it; the other
+    // files are written at the next save, then held too.
+    void loadedPicturesAreNotWrittenAgain()
+    {
+        makeProject();
+        const QString folder = newFolder(QStringLiteral("loaded save"));
+        ProjectPath = folder;
+        QVERIFY(Form1->SaveProject());
         ProjectPath = folder;
         Form1->LoadProject();
-        QVERIFY(Form1->SaveProject());
-        QCOMPARE(inode(org), orgBefore);
-        QCOMPARE(inode(ready), readyBefore);
-
-        // Another crop: only the cropped picture is written.
-        fmaincrop->Button_applycrop->click();
-        QVERIFY(Form1->SaveProject());
-        QCOMPARE(inode(org), orgBefore);
-        QVERIFY(inode(ready) != readyBefore);
-
-        // A file that another program replaced is written again, with the picture.
-        writeFile(QDir(folder).filePath(org), QByteArray("replaced"));
-        QVERIFY(Form1->SaveProject());
-        QImage back;
-        QVERIFY(back.load(QDir(folder).filePath(org)));
-        QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), BmpSrcOrg);
+        QCOMPARE(savedFiles(), (QStringList{QStringLiteral("Prjcfg.dat"), QStringLiteral("vector.VLdata"),
+                                            QStringLiteral("cellplan.Celldata")}));
+        QCOMPARE(savedFiles(), QStringList());
     }
 
     void unwritableFolderKeepsTheEarlierSave()
@@ -779,25 +848,30 @@ private slots:
     // A load over a project of its size clears the layers' own pictures where
     // they lie and reads the two pictures side by side; what it shows is what
     // the plain form (fresh pictures, read one after the other) shows, byte
-    // for byte, with and without the cropped picture.
+    // for byte, with and without the cropped picture and the cells.
     void loadShowsWhatThePlainLoadShows_data()
     {
         QTest::addColumn<bool>("withReady");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("whole folder") << true << false;
-        QTest::newRow("whole folder, reference picture shared") << true << true;
-        QTest::newRow("without the cropped picture") << false << false;
-        QTest::newRow("without the cropped picture, reference shared") << false << true;
+        QTest::addColumn<bool>("withCells");
+        QTest::newRow("whole folder") << true << false << true;
+        QTest::newRow("whole folder, reference picture shared") << true << true << true;
+        QTest::newRow("without the cropped picture") << false << false << true;
+        QTest::newRow("without the cropped picture, reference shared") << false << true << true;
+        QTest::newRow("an empty cell plan") << true << false << false;
     }
 
     void loadShowsWhatThePlainLoadShows()
     {
         QFETCH(bool, withReady);
         QFETCH(bool, shared);
+        QFETCH(bool, withCells);
         const QString folder = newFolder(QStringLiteral("plain and kept"));
         copyFolder(m_good, folder);
         if (!withReady)
             QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("mainsource_Ready.png"))));
+        if (!withCells)
+            writeFile(QDir(folder).filePath(QStringLiteral("cellplan.Celldata")), QByteArray(4, '\0'));
         const auto loadWith = [&](bool plain) {
             // Open at the folder's size, every picture holding something else.
             newProject(QStringLiteral("Other"), 1200, 1000, 72.0);
