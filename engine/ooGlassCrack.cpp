@@ -407,7 +407,7 @@ QByteArray CrackPathsToBytesByField(const TCrackPathGroup &Group)
     return w.data;
 }
 
-void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
+int32_t CheckCrackPathBytes(const QByteArray &Data)
 {
     TByteReader r(Data);
     if (Data.size() < 4)
@@ -418,11 +418,6 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
                    .arg(n)
                    .arg(MaxCrackPaths));
 
-    // The whole file is checked before the drawing is touched, so a refused
-    // file changes nothing; then the paths are copied straight in. (A
-    // separate scratch drawing would cost a second copy of every path and,
-    // at full size, tens of megabytes of fresh memory.)
-    const char *const first = Data.constData() + r.position();
     for (int32_t i = 0; i < n; ++i) {
         char head[PathHeadBytes];
         if (!r.read(head, PathHeadBytes))
@@ -449,8 +444,16 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
         r.skip(NodeBytes * (ct + 1));
     }
     // Bytes after the last path are ignored.
+    return n;
+}
 
-    const char *at = first;
+namespace {
+// The paths of bytes that CheckCrackPathBytes accepted, copied straight in.
+void UseCheckedCrackPaths(TCrackPathGroup &Group, const QByteArray &Data)
+{
+    int32_t n;
+    std::memcpy(&n, Data.constData(), 4);
+    const char *at = Data.constData() + 4;
     for (int32_t i = 0; i < n; ++i) {
         TcrackPathA &p = Group.cp[i];
         std::memcpy(&p.ct, at, 4);
@@ -471,6 +474,16 @@ void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
     if (&Group == &CrackPaths)
         CrackPathsChanged();
 }
+}  // namespace
+
+void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data)
+{
+    // The whole file is checked before the drawing is touched, so a refused
+    // file changes nothing. (A separate scratch drawing would cost a second
+    // copy of every path and, at full size, tens of megabytes of fresh memory.)
+    CheckCrackPathBytes(Data);
+    UseCheckedCrackPaths(Group, Data);
+}
 
 void SaveCrackPaths(const TCrackPathGroup &Group, const QString &FileName)
 {
@@ -479,7 +492,7 @@ void SaveCrackPaths(const TCrackPathGroup &Group, const QString &FileName)
         Refuse(failed);
 }
 
-void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName)
+QByteArray ReadCrackPathFile(const QString &FileName)
 {
     // Largest file a full drawing can make; anything longer is not read whole.
     constexpr qint64 MaxFileSize = 4 + qint64(MaxCrackPaths) * (14 + 16 * (MaxPathNodes + 1));
@@ -488,10 +501,16 @@ void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName)
     if (!failed.isEmpty())
         Refuse(failed);
     try {
-        CrackPathsFromBytes(Group, bytes);
+        CheckCrackPathBytes(bytes);
     } catch (const TVectorFileError &e) {
         Refuse(QStringLiteral("\"%1\" is not a usable vector drawing. %2").arg(FileName, e.message));
     }
+    return bytes;
+}
+
+void LoadCrackPaths(TCrackPathGroup &Group, const QString &FileName)
+{
+    UseCheckedCrackPaths(Group, ReadCrackPathFile(FileName));
 }
 
 void DrawCrackPaths(QImage &Bmp, TPointF Offset, float Scale)

@@ -122,6 +122,12 @@ QByteArray CrackPathsToBytesByField(const TCrackPathGroup &Group);
 // without making them; throws where CrackPathsToBytes does.
 TDigest CrackPathsDigest(const TCrackPathGroup &Group);
 void CrackPathsFromBytes(TCrackPathGroup &Group, const QByteArray &Data);
+// Checks a drawing's bytes as CrackPathsFromBytes does, without a group to read
+// them into; returns the path count.
+int32_t CheckCrackPathBytes(const QByteArray &Data);
+// The bytes of a drawing file, read and checked as LoadCrackPaths does, for a
+// drawing that is replaced later (CrackPathsFromBytes); throws the same error.
+QByteArray ReadCrackPathFile(const QString &FileName);
 void DrawCrackPaths(QImage &Bmp, TPointF Offset, float Scale);
 // Where a path's id label is centred, before mapping: the middle of its
 // ends for fewer than 3 nodes, else node ct div 2.

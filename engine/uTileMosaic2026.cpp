@@ -156,7 +156,7 @@ QByteArray CellsToBytes(const Ttilemosaic_IR_2026 &Plan)
     return bytes;
 }
 
-void CellsFromBytes(Ttilemosaic_IR_2026 &Plan, const QByteArray &Bytes)
+std::vector<TSimpleCell> CellsFromBytes(const QByteArray &Bytes)
 {
     if (Bytes.size() < 4)
         RefuseCells(QStringLiteral("The file is too short to hold the cell count."));
@@ -168,18 +168,30 @@ void CellsFromBytes(Ttilemosaic_IR_2026 &Plan, const QByteArray &Bytes)
         RefuseCells(QStringLiteral("It announces %1 cells but holds only %2 whole cells.")
                         .arg(n)
                         .arg((Bytes.size() - 4) / CellRecordSize));
-    // Checked in scratch first, so a refusal leaves the plan untouched.
-    std::vector<TSimpleCell> scratch(static_cast<size_t>(n));
-    r.read(scratch.data(), qsizetype(n) * CellRecordSize);
+    std::vector<TSimpleCell> cells(static_cast<size_t>(n));
+    r.read(cells.data(), qsizetype(n) * CellRecordSize);
     for (int32_t i = 0; i < n; ++i) {
-        const TSimpleCell &c = scratch[size_t(i)];
+        const TSimpleCell &c = cells[size_t(i)];
         if (c.Poly.pct < 0 || c.Poly.pct > CellPolyCapacity || c.PEShape.pct < 0
             || c.PEShape.pct > CellPolyCapacity)
             RefuseCells(QStringLiteral("Cell %1 announces more corners than a cell holds.").arg(i));
     }
-    // Bytes after the last cell are ignored; slots from n on keep what they held.
-    std::copy(scratch.begin(), scratch.end(), Plan.Cells);
-    Plan.ct = n;
+    // Bytes after the last cell are ignored.
+    return cells;
+}
+
+void UseCells(Ttilemosaic_IR_2026 &Plan, const std::vector<TSimpleCell> &Cells)
+{
+    const size_t n = std::min(Cells.size(), size_t(CellPlanCapacity));
+    // Slots from n on keep what they held.
+    std::copy(Cells.begin(), Cells.begin() + std::ptrdiff_t(n), Plan.Cells);
+    Plan.ct = int32_t(n);
+}
+
+void CellsFromBytes(Ttilemosaic_IR_2026 &Plan, const QByteArray &Bytes)
+{
+    // Checked apart first, so a refusal leaves the plan untouched.
+    UseCells(Plan, CellsFromBytes(Bytes));
 }
 
 void SaveCells(const QString &FileName)
@@ -196,13 +208,18 @@ void LoadCells(const QString &FileName)
 
 void LoadCells(Ttilemosaic_IR_2026 &Plan, const QString &FileName)
 {
+    UseCells(Plan, ReadCellFile(FileName));
+}
+
+std::vector<TSimpleCell> ReadCellFile(const QString &FileName)
+{
     // A full plan is the longest file that means anything; the rest is not read.
     QByteArray bytes;
     const QString failed = ReadFileBytes(FileName, MaxCellFileSize, bytes);
     if (!failed.isEmpty())
         RefuseCells(failed);
     try {
-        CellsFromBytes(Plan, bytes);
+        return CellsFromBytes(bytes);
     } catch (const Exception &e) {
         RefuseCells(QStringLiteral("\"%1\" is not a usable cell plan. %2").arg(FileName, e.Message()));
     }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 constexpr int32_t CellPolyCapacity = 20;    // outline corners 0..19
 constexpr int32_t CellPlanCapacity = 10000; // cell slots 0..9999
@@ -125,12 +126,19 @@ void ResetCellTiles();
 // the plan exactly as it was, a failed save leaves the old file.
 void SaveCells(const QString &FileName);
 void LoadCells(const QString &FileName);
-// The same into Plan, e.g. a scratch plan read before anything is replaced.
+// The same into Plan.
 void LoadCells(Ttilemosaic_IR_2026 &Plan, const QString &FileName);
+// The cells of a file, read and checked as LoadCells does, for a plan that is
+// replaced later (UseCells); throws the same Exception.
+std::vector<TSimpleCell> ReadCellFile(const QString &FileName);
+// Cells 0..n-1 of Plan become Cells (at most a full plan); the slots after keep
+// what they held.
+void UseCells(Ttilemosaic_IR_2026 &Plan, const std::vector<TSimpleCell> &Cells);
 // The same byte image in memory. CellsFromBytes throws Exception and changes
 // Plan only when it accepts the whole image.
 QByteArray CellsToBytes(const Ttilemosaic_IR_2026 &Plan);
 void CellsFromBytes(Ttilemosaic_IR_2026 &Plan, const QByteArray &Bytes);
+std::vector<TSimpleCell> CellsFromBytes(const QByteArray &Bytes);
 
 // ---- Matching, error spreading and drawing ----
 

@@ -537,6 +537,14 @@ std::array<QImage *, 7> TForm1::LayerPictureSlots() const
             &Image_vector->Bitmap, &Image_rulerx->Bitmap, &Image_rulery->Bitmap};
 }
 
+QList<qint64> TForm1::PictureKeys() const
+{
+    QList<qint64> keys = {BmpSrcOrg.cacheKey(), BmpSrcReady.cacheKey(), Image_orgsrc->Bitmap.cacheKey()};
+    for (const QImage *picture : LayerPictureSlots())
+        keys.append(picture->cacheKey());
+    return keys;
+}
+
 TLayerPictures TForm1::MakeLayerPictures(int W, int H, unsigned Unfilled) const
 {
     TLayerPictures p;

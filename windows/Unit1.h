@@ -66,7 +66,7 @@ struct TLayerPictures {
     unsigned Unfilled = 0;  // written whole right after the install: not cleared
 };
 
-struct TProjectLoad;
+struct TProjectFolder;
 
 // Module state of the main window.
 extern float ViewScale;
@@ -160,6 +160,9 @@ public:
     // allocate one of them.
     TLayerPictures MakeLayerPictures(int W, int H, unsigned Unfilled = 0) const;
     void InstallLayerPictures(TLayerPictures &&P);
+    // The keys of the project's pictures and of every layer's picture; a
+    // change to any picture moves its key.
+    QList<qint64> PictureKeys() const;
     void DrawRulers();
     // Brings the vector layer up to what a full redraw of the drawing shows,
     // drawing again only the tiles whose paths changed, and shows it.
@@ -249,12 +252,8 @@ public:
     // unusable picture, are left out: the returned note names each and why
     // (empty when the folder was whole).
     QString LoadProject();
-    void LoadPrjcfg(const QString &FileName, TProjectLoad &Load);
-    // Beside, when given, runs on a thread of its own while the pictures are read.
-    void LoadSourcePictures(TProjectLoad &Load, const std::function<void()> &Beside = {});
-    void LoadVectorFile(const QString &FileName, TProjectLoad &Load);
-    void LoadCellPlanFile(const QString &FileName, TProjectLoad &Load);
-    void UseLoadedProject(TProjectLoad &Load);
+    // A read folder (ReadProjectFolder) and its layer pictures become the open project.
+    void UseLoadedProject(TProjectFolder &Load, TLayerPictures &&Layers);
     // The Save command after its folder chooser; false when cancelled or not saved.
     bool ChooseFolderAndSave();
     // Asks to save the changes since the last save, load or new project, then

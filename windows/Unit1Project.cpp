@@ -5,6 +5,7 @@
 #include "DialogSeam.h"
 #include "FormUtils.h"
 #include "PictureFile.h"
+#include "ProjectFolder.h"
 #include "UFregionPreview.h"
 #include "ufMainCrop.h"
 #include "ufNewProject.h"
@@ -41,66 +42,14 @@
 #include <utility>
 
 namespace {
-const QString PrjcfgFile = QStringLiteral("Prjcfg.dat");
-const QString OrgPictureFile = QStringLiteral("mainsource_org.png");
-const QString ReadyPictureFile = QStringLiteral("mainsource_Ready.png");
-const QString VectorFile = QStringLiteral("vector.VLdata");
-const QString CellPlanFile = QStringLiteral("cellplan.Celldata");
-const QStringList ProjectFileNames = {PrjcfgFile, OrgPictureFile, ReadyPictureFile, VectorFile, CellPlanFile};
-
 // zlib level 1 (the encoder maps qualities 80 to 89 to it): several times
 // faster than the default level for some more bytes.
 constexpr int ProjectPictureQuality = 85;
 
 QString InProject(const QString &Name) { return QDir(ProjectPath).filePath(Name); }
 
-bool IsFile(const QString &FileName) { return QFileInfo(FileName).isFile(); }
-
 // What names a picture's content for its file: its key, which moves with every change of it.
 TDigest PictureContent(const QImage &Bmp) { return {uint64_t(Bmp.cacheKey()), 0}; }
-
-// One picture of the folder, read on its own so that the two can be read at once.
-struct TProjectPicture {
-    QString FileName;
-    QString What;  // "source picture"
-    QSize Size;    // the size it must have; empty for any size
-    QImage Picture;
-    QString Unusable;        // why there is no picture
-    TFileStamp File;  // the file it came from
-};
-
-// A picture that is missing, unreadable, damaged or of another size than the
-// project's is left out with the reason; a wrong size is seen in the file's
-// header, before anything is decoded.
-void ReadProjectPicture(TProjectPicture &P)
-{
-    if (!IsFile(P.FileName)) {
-        P.Unusable = QStringLiteral("is missing.");
-        return;
-    }
-    // Taken before the read: a file changed meanwhile only costs an encode at the next save.
-    P.File = TFileStamp::Of(P.FileName);
-    const auto wrongSize = [&](QSize Has) {
-        P.Unusable = QStringLiteral("cannot be used: it has %1 x %2 pixels, the project %3 x %4.")
-                         .arg(Has.width())
-                         .arg(Has.height())
-                         .arg(P.Size.width())
-                         .arg(P.Size.height());
-    };
-    if (P.Size.isValid()) {
-        const QSize header = QImageReader(P.FileName).size();
-        if (header.isValid() && header != P.Size)
-            return wrongSize(header);
-    }
-    QString error;
-    P.Picture = ReadPhotoFile(P.FileName, &error);
-    if (P.Picture.isNull())
-        P.Unusable = QStringLiteral("cannot be used. %1").arg(error);
-    else if (P.Size.isValid() && P.Picture.size() != P.Size)
-        wrongSize(std::exchange(P.Picture, QImage()).size());
-    if (P.Picture.isNull())
-        P.File = TFileStamp();
-}
 }  // namespace
 
 // A picture of the project on its way into a save.
@@ -122,19 +71,6 @@ struct TSavedPicture {
             Error = QStringLiteral("There is not enough memory to encode it.");
         }
     }
-};
-
-// What a load has read and checked, before it replaces the open project.
-struct TProjectLoad {
-    Tprjcfg Cfg;
-    TLayerPictures Layers;
-    QImage Org;    // empty when the folder has none
-    QImage Ready;  // empty when the folder has none
-    QImage Edge;   // the edges of Ready, in the plain form
-    TFileStamp OrgFile, ReadyFile;  // the files they came from
-    std::unique_ptr<TCrackPathGroup> Paths = std::make_unique<TCrackPathGroup>();  // none: the fresh drawing
-    std::unique_ptr<Ttilemosaic_IR_2026> Cells = std::make_unique<Ttilemosaic_IR_2026>();
-    QStringList Missing;  // a sentence for each file missing or unusable
 };
 
 void TForm1::BT_NewPrjClick()
@@ -273,31 +209,9 @@ void TForm1::SaveCellPlanFile(std::vector<TSetFile> &Set, TSavedFiles &Saved)
 QString TForm1::LoadProject()
 {
     const TBusyCursor busy;
-    TProjectLoad load;
+    TProjectFolder load = ReadProjectFolder(ProjectPath, PlainProjectSetup);
+    TLayerPictures layers;
     try {
-        // What an interrupted save left is finished or undone first.
-        const QString recovered = RecoverFileSet(ProjectPath, ProjectFileNames);
-        if (!recovered.isEmpty())
-            throw Exception(recovered);
-        LoadPrjcfg(InProject(PrjcfgFile), load);
-        if (PlainProjectSetup) {
-            LoadSourcePictures(load);
-            LoadVectorFile(InProject(VectorFile), load);
-            LoadCellPlanFile(InProject(CellPlanFile), load);
-        } else {
-            // The drawing and the cell plan are read beside the two pictures.
-            std::exception_ptr failed;
-            LoadSourcePictures(load, [&] {
-                try {
-                    LoadVectorFile(InProject(VectorFile), load);
-                    LoadCellPlanFile(InProject(CellPlanFile), load);
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-            });
-            if (failed)
-                std::rethrow_exception(failed);
-        }
         // Made last, so that a size the platform cannot hold stops the load
         // before anything changes. The vector layer is drawn whole, a cropped
         // picture replaces the reference picture and its edges are written
@@ -305,15 +219,13 @@ QString TForm1::LoadProject()
         unsigned unfilled = TLayerPictures::lpVector;
         if (!load.Ready.isNull())
             unfilled |= TLayerPictures::lpRef | TLayerPictures::lpEdge;
-        if (load.Cells->ct > 0)
+        if (!load.Cells.empty())
             unfilled |= TLayerPictures::lpMosaicLayer;
-        load.Layers = MakeLayerPictures(load.Cfg.WidthPx, load.Cfg.HeightPx, unfilled);
-    } catch (const TVectorFileError &e) {
-        throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.message));
+        layers = MakeLayerPictures(load.Cfg.WidthPx, load.Cfg.HeightPx, unfilled);
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("The project in \"%1\" was not loaded. %2").arg(ProjectPath, e.Message()));
+        RefuseProjectFolder(ProjectPath, e.Message());
     }
-    UseLoadedProject(load);
+    UseLoadedProject(load, std::move(layers));
     if (load.Missing.isEmpty())
         return QString();
     QString note = QStringLiteral("The project opened without some of its files. %1").arg(load.Missing.join(QLatin1Char(' ')));
@@ -322,73 +234,12 @@ QString TForm1::LoadProject()
     return note;
 }
 
-void TForm1::LoadPrjcfg(const QString &FileName, TProjectLoad &Load)
-{
-    if (!IsFile(FileName))
-        throw Exception(QStringLiteral("The folder holds no project: \"%1\" is missing.").arg(PrjcfgFile));
-    Load.Cfg = ReadPrjcfgFile(FileName);
-}
-
-void TForm1::LoadSourcePictures(TProjectLoad &Load, const std::function<void()> &Beside)
-{
-    TProjectPicture pictures[] = {
-        {InProject(OrgPictureFile), QStringLiteral("source picture"), QSize()},
-        {InProject(ReadyPictureFile), QStringLiteral("cropped picture"), QSize(Load.Cfg.WidthPx, Load.Cfg.HeightPx)}};
-    const auto read = [&](int k) {
-        if (k < 2)
-            ReadProjectPicture(pictures[k]);
-        else
-            Beside();
-    };
-    if (PlainProjectSetup) {
-        read(0);
-        read(1);
-    } else {
-        OnThreads(Beside ? 3 : 2, read);  // side by side
-    }
-    // Named before anything that Beside found missing.
-    QStringList missing;
-    for (const TProjectPicture &p : pictures)
-        if (p.Picture.isNull())
-            missing.append(QStringLiteral("Its %1 \"%2\" %3").arg(p.What, QFileInfo(p.FileName).fileName(), p.Unusable));
-    Load.Missing = missing + Load.Missing;
-    Load.Org = std::move(pictures[0].Picture);
-    Load.OrgFile = pictures[0].File;
-    Load.Ready = std::move(pictures[1].Picture);
-    Load.ReadyFile = pictures[1].File;
-    // The plain form makes the edges here, in a picture of their own; else
-    // they are written over the edge layer's picture once the load is in.
-    if (PlainProjectSetup && !Load.Ready.isNull())
-        MakeEdgePicture(Load.Ready, Load.Edge);
-}
-
-void TForm1::LoadVectorFile(const QString &FileName, TProjectLoad &Load)
-{
-    if (!IsFile(FileName)) {
-        Load.Paths.reset();  // the fresh drawing of the loaded size stays
-        Load.Missing.append(
-            QStringLiteral("Its vector drawing \"%1\" is missing: the drawing holds only its border.").arg(VectorFile));
-        return;
-    }
-    LoadCrackPaths(*Load.Paths, FileName);
-}
-
-void TForm1::LoadCellPlanFile(const QString &FileName, TProjectLoad &Load)
-{
-    if (!IsFile(FileName)) {
-        Load.Cells->ct = 0;
-        Load.Missing.append(QStringLiteral("Its cell plan \"%1\" is missing: the plan holds no cells.").arg(CellPlanFile));
-        return;
-    }
-    LoadCells(*Load.Cells, FileName);
-}
-
-void TForm1::UseLoadedProject(TProjectLoad &Load)
+void TForm1::UseLoadedProject(TProjectFolder &Load, TLayerPictures &&Layers)
 {
     ProjectOpen = false;
     Prjcfg = Load.Cfg;
     ResetCrackPaths();
-    InstallLayerPictures(std::move(Load.Layers));
+    InstallLayerPictures(std::move(Layers));
 
     BmpSrcReady = QImage();  // replaced below; not worth clearing first
     ShowSourcePicture(std::move(Load.Org));
@@ -408,19 +259,15 @@ void TForm1::UseLoadedProject(TProjectLoad &Load)
         Image_Edge->update();
     }
 
-    if (Load.Paths) {
-        const int32_t paths = std::clamp<int32_t>(Load.Paths->ct, 0, MaxCrackPaths);
-        std::copy(Load.Paths->cp, Load.Paths->cp + paths, CrackPaths.cp);
-        CrackPaths.ct = paths;
-    }
+    // Checked by the read: these cannot be refused now.
+    if (Load.Drawing)
+        CrackPathsFromBytes(CrackPaths, *Load.Drawing);
     CrackPathsChanged();
     BuildRegions();
     RedrawVectorLayer();
     ShowRegionPreview();
 
-    const int32_t cells = std::clamp<int32_t>(Load.Cells->ct, 0, CellPlanCapacity);
-    std::copy(Load.Cells->Cells, Load.Cells->Cells + cells, CellPlan.Cells);
-    CellPlan.ct = cells;
+    UseCells(CellPlan, Load.Cells);
     DrawTileMosaic(Image_mosaic->Bitmap, TPointF(0.0f, 0.0f), 0, 1.0f);
     Image_mosaic->update();
 

@@ -83,7 +83,8 @@ void PaintInBands(QImage &Bmp, int Threads, const std::function<void(QPainter &,
     if (Bmp.isNull())
         return;
     const int w = Bmp.width(), h = Bmp.height();
-    const int threads = ThreadCount(Threads, 64);
+    // Left to the machine, a small picture is not worth starting threads for.
+    const int threads = Threads <= 0 && qint64(w) * h < SmallPicturePixels ? 1 : ThreadCount(Threads, 64);
     // Too few rows or columns to share, or a picture the bands cannot stand in for.
     if (threads == 1 || h < 3 * threads || w < threads || !CanPaintInBands(Bmp)) {
         QPainter canvas(&Bmp);

@@ -7,9 +7,12 @@
 
 #include <functional>
 
+// Below this many pixels, Threads 0 gives one painter.
+constexpr qint64 SmallPicturePixels = 128 * 128;
+
 // Calls Paint(canvas, part) for horizontal bands of Bmp, up to Threads at
-// once (0: as many as the machine has; 1: one painter over the whole
-// picture, the plain form). Paint must first set every pixel of its part
+// once (0: as many as the machine has, one for a picture under
+// SmallPicturePixels; 1: one painter over the whole picture, the plain form). Paint must first set every pixel of its part
 // (a fill), then draw as it would over the whole picture: the canvas clips
 // to the part. Its calls run on several threads at once, so it may only
 // write through the canvas (FillPart included), never to Bmp itself.

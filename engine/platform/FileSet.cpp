@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -184,18 +183,32 @@ QString RollForward(const QDir &Dir, const TJournal &J)
     return {};
 }
 
+// "name.XXXXXX": six ASCII letters or digits after a known name and a dot.
+bool LeftBySaveFile(const QString &Name, const QString &Known)
+{
+    if (Name.size() != Known.size() + 7 || !Name.startsWith(Known) || Name[Known.size()] != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = Known.size() + 1; i < Name.size(); ++i) {
+        const char16_t c = Name[i].unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// One listing of the folder serves every kind of stray (a Load runs this each time).
 QString RemoveStrays(const QDir &Dir, const QStringList &KnownNames)
 {
-    const QDir::Filters which = QDir::Files | QDir::Hidden | QDir::System;
-    QStringList strays = Dir.entryList({QLatin1Char('*') + NewSuffix}, which);
+    const QStringList names = Dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList strays;
+    for (const QString &name : names)
+        if (name.endsWith(NewSuffix, Qt::CaseInsensitive))
+            strays.append(name);
     // An interrupted QSaveFile leaves "name.XXXXXX" beside the file it was writing.
-    for (const QString &known : KnownNames) {
-        const QRegularExpression left(QRegularExpression::anchoredPattern(
-            QRegularExpression::escape(known) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
-        for (const QString &name : Dir.entryList({known + QStringLiteral(".??????")}, which))
-            if (left.match(name).hasMatch())
+    for (const QString &known : KnownNames)
+        for (const QString &name : names)
+            if (LeftBySaveFile(name, known))
                 strays.append(name);
-    }
     for (const QString &name : strays) {
         const QString failed = RemoveFile(Dir.filePath(name));
         if (!failed.isEmpty())

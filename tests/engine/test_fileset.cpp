@@ -190,12 +190,15 @@ TEST_F(FileSetTest, JournalThatIsNotWholeIsDropped)
 
 TEST_F(FileSetTest, LeftoversOfAnInterruptedSaveFileAreRemoved)
 {
-    WriteFolder(tmp.path(), {{"a.dat.kkxZAw", "x"}, {".b.png.quorvani-new", "x"}, {"a.dat.notes", "keep"},
-                             {"notes.txt.kkxZAw", "keep"}});
-    EXPECT_EQ(RecoverFileSet(tmp.path(), {"a.dat", "b.png"}), QString());
+    // Only "name.XXXXXX" of a known name, six ASCII letters or digits, is a save file's.
+    const char *const kept[] = {"a.dat.notes", "notes.txt.kkxZAw", "a.dat.kkx-Aw", "a.dat.kkxZAwq", "A.DAT.kkxZAw"};
+    WriteFolder(tmp.path(), {{"a.dat.kkxZAw", "x"}, {".b.png.quorvani-new", "x"}, {"b.png.0a9ZzA", "x"}});
     TFolder expected = OldFolder;
-    expected["a.dat.notes"] = "keep";
-    expected["notes.txt.kkxZAw"] = "keep";
+    for (const char *name : kept) {
+        WriteFolder(tmp.path(), {{name, "keep"}});
+        expected[name] = "keep";
+    }
+    EXPECT_EQ(RecoverFileSet(tmp.path(), {"a.dat", "b.png"}), QString());
     EXPECT_EQ(ReadFolder(tmp.path()), expected);
 }
 

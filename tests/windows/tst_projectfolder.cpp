@@ -4,6 +4,7 @@
 
 #include "CellBuilders.h"
 #include "FileSizeLimit.h"
+#include "ProjectFolder.h"
 #include "TestFiles.h"
 
 #include "UFregionPreview.h"
@@ -134,14 +135,7 @@ struct TOpenProject {
     int regions = Regions.CT;
     bool open = ProjectOpen;
     float ppi = DrawingPPI;
-    QList<qint64> pictures = {BmpSrcOrg.cacheKey(),
-                              BmpSrcReady.cacheKey(),
-                              BmpMosaic.cacheKey(),
-                              Form1->Image_Ref->Bitmap.cacheKey(),
-                              Form1->Image_Edge->Bitmap.cacheKey(),
-                              Form1->Image_mosaic->Bitmap.cacheKey(),
-                              Form1->Image_vector->Bitmap.cacheKey(),
-                              Form1->Image_orgsrc->Bitmap.cacheKey()};
+    QList<qint64> pictures = Form1->PictureKeys();
 
     bool operator==(const TOpenProject &) const = default;
 };
@@ -395,6 +389,35 @@ private slots:
         const QString message = TestDialogs().Messages.constFirst();
         QVERIFY2(message.contains(QStringLiteral("not loaded")) && message.contains(said), qPrintable(message));
         QVERIFY(TOpenProject() == before);
+        // The read alone refuses it with the same words.
+        QString refused;
+        try {
+            ReadProjectFolder(folder);
+        } catch (const Exception &e) {
+            refused = e.Message();
+        }
+        QCOMPARE(refused, message);
+    }
+
+    // The read of a folder changes nothing open, and holds what its load opens.
+    void readingAFolderChangesNothing()
+    {
+        makeProject();
+        const TOpenProject before;
+        const TProjectFolder read = ReadProjectFolder(m_good);
+        QVERIFY(TOpenProject() == before);
+        const TSavedProject loaded = loadedFrom(m_good);
+        QCOMPARE(PrjcfgToBytes(read.Cfg), loaded.cfg);
+        QVERIFY(read.Drawing.has_value());
+        QCOMPARE(*read.Drawing, loaded.drawing);
+        const int32_t cells = int32_t(read.Cells.size());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&cells), 4)
+                     + QByteArray(reinterpret_cast<const char *>(read.Cells.data()),
+                                  qsizetype(sizeof(TSimpleCell)) * cells),
+                 loaded.cells);
+        QCOMPARE(read.Org, loaded.org);
+        QCOMPARE(read.Ready, loaded.ready);
+        QCOMPARE(read.Missing, QStringList());
     }
 
     void aFolderThatIsGoneChangesNothing()
