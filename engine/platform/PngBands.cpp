@@ -62,37 +62,55 @@ int Paeth(int A, int B, int C)
     return pa <= pb && pa <= pc ? A : pb <= pc ? B : C;
 }
 
+// What the filter of type Type predicts for byte I from its left (A), upper
+// (B) and upper-left (C) neighbours.
+template <int Type>
+int Predict(int A, int B, int C)
+{
+    if constexpr (Type == 1)
+        return A;
+    else if constexpr (Type == 2)
+        return B;
+    else if constexpr (Type == 3)
+        return (A + B) >> 1;
+    else if constexpr (Type == 4)
+        return Paeth(A, B, C);
+    else
+        return 0;
+}
+
+// The row through one filter into F; answers the sum of its bytes taken as
+// signed, in magnitude. Prev is the row above (zeros for the first row).
+template <int Type>
+uint64_t FilterAs(const uchar *Row, const uchar *Prev, size_t N, size_t Bpp, uchar *F)
+{
+    uint64_t sum = 0;
+    const auto put = [&](size_t I, int A, int C) {
+        const auto byte = uchar(Row[I] - Predict<Type>(A, Prev[I], C));
+        F[I] = byte;
+        sum += uint64_t(byte < 128 ? byte : 256 - byte);
+    };
+    const size_t lead = std::min(Bpp, N);
+    for (size_t i = 0; i < lead; ++i)
+        put(i, 0, 0);
+    for (size_t i = lead; i < N; ++i)
+        put(i, Row[i - Bpp], Prev[i - Bpp]);
+    return sum;
+}
+
 // The row filtered by each of the five filters; the one whose bytes, taken
 // as signed, sum smallest in magnitude goes to Out (its type first), as
 // the reference encoder chooses.
 void FilterRow(const uchar *Row, const uchar *Prev, size_t N, int Bpp, uchar *Scratch, uchar *Out)
 {
-    uint64_t best = UINT64_MAX;
-    int bestType = 0;
-    for (int type = 0; type < 5; ++type) {
-        uchar *f = Scratch + size_t(type) * N;
-        uint64_t sum = 0;
-        for (size_t i = 0; i < N; ++i) {
-            const int a = i >= size_t(Bpp) ? Row[i - size_t(Bpp)] : 0;
-            const int b = Prev ? Prev[i] : 0;
-            const int c = Prev && i >= size_t(Bpp) ? Prev[i - size_t(Bpp)] : 0;
-            int v = Row[i];
-            switch (type) {
-            case 1: v -= a; break;
-            case 2: v -= b; break;
-            case 3: v -= (a + b) >> 1; break;
-            case 4: v -= Paeth(a, b, c); break;
-            default: break;
-            }
-            const auto byte = uchar(v);
-            f[i] = byte;
-            sum += uint64_t(byte < 128 ? byte : 256 - byte);
-        }
-        if (sum < best)
-            best = sum, bestType = type;
-    }
-    Out[0] = uchar(bestType);
-    std::memcpy(Out + 1, Scratch + size_t(bestType) * N, N);
+    const auto bpp = size_t(Bpp);
+    const uint64_t sums[5] = {FilterAs<0>(Row, Prev, N, bpp, Scratch), FilterAs<1>(Row, Prev, N, bpp, Scratch + N),
+                              FilterAs<2>(Row, Prev, N, bpp, Scratch + 2 * N),
+                              FilterAs<3>(Row, Prev, N, bpp, Scratch + 3 * N),
+                              FilterAs<4>(Row, Prev, N, bpp, Scratch + 4 * N)};
+    const int best = int(std::min_element(sums, sums + 5) - sums);
+    Out[0] = uchar(best);
+    std::memcpy(Out + 1, Scratch + size_t(best) * N, N);
 }
 
 struct TBand {
@@ -109,7 +127,7 @@ void DeflateBand(const QImage &Picture, bool Alpha, int Level, bool Last, TBand 
 {
     const int bpp = Alpha ? 4 : 3;
     const size_t n = size_t(Picture.width()) * size_t(bpp);
-    std::vector<uchar> rows(2 * n), scratch(5 * n), filtered(n + 1);
+    std::vector<uchar> rows(2 * n), scratch(5 * n), filtered(n + 1);  // rows start as zeros: above the first
     z_stream z{};
     if (deflateInit2(&z, Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("the compressor could not start");
@@ -132,7 +150,7 @@ void DeflateBand(const QImage &Picture, bool Alpha, int Level, bool Last, TBand 
         RowBytes(Picture, Band.Y0 - 1, Alpha, prev);
     for (int y = Band.Y0; y < Band.Y1; ++y) {
         RowBytes(Picture, y, Alpha, row);
-        FilterRow(row, y > 0 ? prev : nullptr, n, bpp, scratch.data(), filtered.data());
+        FilterRow(row, prev, n, bpp, scratch.data(), filtered.data());
         Band.Adler = adler32(Band.Adler, filtered.data(), uInt(n + 1));
         Band.Raw += uLong(n + 1);
         z.next_in = filtered.data();
