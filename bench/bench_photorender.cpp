@@ -3,7 +3,9 @@
 // masked, one region after the other) in the same run:
 // - "Render One" of a 2000 x 1400 region with a library of 58 photos;
 // - "Render All" of 100 regions of about 180 x 130 against 1001 photos;
-// - one region over a whole 8000 x 8000 picture, with the peak memory.
+// - one region over a whole 8000 x 8000 picture, with the peak memory;
+// - the library search alone, 20 regions against 1001 photos on one thread,
+//   every placement summed beside placements first bounded by block sums.
 // Each command is timed whole: the preparation, the search, reading the
 // winner's photo file and drawing its piece. Winners of both forms are
 // compared after the run; the load average is printed before and after.
@@ -23,6 +25,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,113 +87,98 @@ TGiantPoly BentIn(double l, double t, double r, double b, int n)
 }
 
 struct Scene {
+    const char *name;
     QImage source;
     QImage target;
     std::unique_ptr<TGiantPolyGroup> regions = std::make_unique<TGiantPolyGroup>();
-    std::vector<TPhotoMatch> plainWinners, fastWinners;
+    std::vector<TPhotoMatch> winners[2];  // plain, fast
 };
 
-Scene *OneSceneMade = nullptr;
+enum SceneId { RenderOneScene, RenderAllScene, LargestScene, SceneCount };
 
-Scene &OneScene()
+Scene *Scenes[SceneCount] = {};
+
+// Made once, on first use: a source picture and its regions.
+Scene &SceneOf(SceneId Id)
 {
-    static Scene &s = *(OneSceneMade = new Scene([] {
-        Scene out;
-        out.source = PhotoLikePicture(2400, 1800, 7);
-        out.target = QImage(2400, 1800, QImage::Format_ARGB32);
-        out.target.fill(0xFFFFFFFFu);
-        out.regions->GP[0] = BentIn(200, 200, 2200, 1600, 120);
-        out.regions->CT = 1;
-        return out;
-    }()));
-    return s;
-}
-
-Scene *AllSceneMade = nullptr;
-
-Scene &AllScene()
-{
-    static Scene &s = *(AllSceneMade = new Scene([] {
-        Scene out;
-        out.source = PhotoLikePicture(2000, 1400, 8);
-        out.target = QImage(2000, 1400, QImage::Format_ARGB32);
-        out.target.fill(0xFFFFFFFFu);
+    if (Scenes[Id])
+        return *Scenes[Id];
+    auto *s = new Scene;
+    auto picture = [s](int w, int h, uint32_t seed) {
+        s->source = PhotoLikePicture(w, h, seed);
+        s->target = QImage(w, h, QImage::Format_ARGB32);
+        s->target.fill(0xFFFFFFFFu);
+    };
+    TGiantPolyGroup &r = *s->regions;
+    switch (Id) {
+    case RenderOneScene:
+        s->name = "Render One";
+        picture(2400, 1800, 7);
+        r.GP[r.CT++] = BentIn(200, 200, 2200, 1600, 120);
+        break;
+    case RenderAllScene:
+        s->name = "Render All";
+        picture(2000, 1400, 8);
         for (int i = 0; i < 100; ++i) {
             const double x = (i % 10) * 200.0, y = (i / 10) * 140.0;
-            out.regions->GP[i] = BentIn(x + 10, y + 5, x + 190, y + 135, 60);
+            r.GP[r.CT++] = BentIn(x + 10, y + 5, x + 190, y + 135, 60);
         }
-        out.regions->CT = 100;
-        return out;
-    }()));
-    return s;
-}
-
-Scene *LargestSceneMade = nullptr;
-
-Scene &LargestScene()
-{
-    static Scene &s = *(LargestSceneMade = new Scene([] {
-        Scene out;
-        out.source = PhotoLikePicture(8000, 8000, 9);
-        out.target = QImage(8000, 8000, QImage::Format_ARGB32);
-        out.target.fill(0xFFFFFFFFu);
-        TGiantPoly &g = out.regions->GP[0];
+        break;
+    default:
+        s->name = "Largest (reduced brick)";
+        picture(8000, 8000, 9);
         for (TPointF p : {TPointF(0, 0), TPointF(8000, 0), TPointF(8000, 8000), TPointF(0, 8000)})
-            g.P[g.ct++] = p;
-        out.regions->CT = 1;
-        return out;
-    }()));
-    return s;
-}
-
-// The command of today: each region prepared and rendered at full size.
-void RenderPlain(Scene &s, const PhotoLibrary &l)
-{
-    auto brick = std::make_unique<Tbrick>();
-    s.plainWinners.clear();
-    for (int id = 0; id < s.regions->CT; ++id) {
-        PrepareBrickPlain(*brick, id, s.regions->GP[id], s.source, 30, nullptr);
-        if (!brick->ShapeSizeOK)
-            continue;
-        s.plainWinners.push_back(SearchBrick(*brick, *l.lib));
-        RenderBrickPlain(s.target, *brick, *l.lib, l.photos, 0.3f);
+            r.GP[0].P[r.GP[0].ct++] = p;
+        r.CT = 1;
+        break;
     }
+    return *(Scenes[Id] = s);
 }
 
-// The command as the window runs it now.
-void RenderFast(Scene &s, const PhotoLibrary &l)
+// The command over every region of the scene: the plain form prepares and
+// renders each region at full size, one after the other; the fast form as the
+// window runs it now (regions made ahead on threads, the rest in tiles).
+void RenderRegions(Scene &s, const PhotoLibrary &l, bool fast)
 {
     auto brick = std::make_unique<Tbrick>();
-    s.fastWinners.clear();
-    TRegionsAhead ahead(*s.regions, s.source, 30, *l.lib, l.photos, 0.3f);
+    std::vector<TPhotoMatch> &winners = s.winners[fast];
+    winners.clear();
+    std::optional<TRegionsAhead> ahead;
+    if (fast)
+        ahead.emplace(*s.regions, s.source, 30, *l.lib, l.photos, 0.3f);
     for (int id = 0; id < s.regions->CT; ++id) {
         TBrickPiece piece;
-        if (ahead.Take(id, s.regions->CT - 1, *brick, nullptr, piece)) {
-            s.fastWinners.push_back(piece.Winner);
+        if (ahead && ahead->Take(id, s.regions->CT - 1, *brick, nullptr, piece)) {
+            winners.push_back(piece.Winner);
             DrawBrickPiece(s.target, *brick, piece);
             continue;
         }
-        PrepareBrick(*brick, id, s.regions->GP[id], s.source, 30, nullptr);
+        if (fast)
+            PrepareBrick(*brick, id, s.regions->GP[id], s.source, 30, nullptr);
+        else
+            PrepareBrickPlain(*brick, id, s.regions->GP[id], s.source, 30, nullptr);
         if (!brick->ShapeSizeOK)
             continue;
         const TPhotoMatch m = SearchBrick(*brick, *l.lib);
-        s.fastWinners.push_back(m);
-        RenderBrickWith(s.target, *brick, m, *l.lib, l.photos, 0.3f);
+        winners.push_back(m);
+        if (fast)
+            RenderBrickWith(s.target, *brick, m, *l.lib, l.photos, 0.3f);
+        else
+            RenderBrickPlain(s.target, *brick, *l.lib, l.photos, 0.3f);
     }
 }
 
-void Run(benchmark::State &state, Scene &s, const PhotoLibrary &l, bool fast)
+void Run(benchmark::State &state, SceneId Id, int Photos, bool fast)
 {
+    Scene &s = SceneOf(Id);
+    const PhotoLibrary &l = Library(Photos);
     double peak = 0, before = 0;
     for (auto _ : state) {
         state.PauseTiming();
         before = double(StatusBytes("VmRSS"));
         ResetPeakMemory();
         state.ResumeTiming();
-        if (fast)
-            RenderFast(s, l);
-        else
-            RenderPlain(s, l);
+        RenderRegions(s, l, fast);
         state.PauseTiming();
         peak = std::max(peak, double(StatusBytes("VmHWM")));
         state.ResumeTiming();
@@ -198,12 +187,39 @@ void Run(benchmark::State &state, Scene &s, const PhotoLibrary &l, bool fast)
     state.counters["peak_above_MB"] = (peak - before) / 1048576.0;
 }
 
-void BM_RenderOne_Plain(benchmark::State &st) { Run(st, OneScene(), Library(58), false); }
-void BM_RenderOne_Fast(benchmark::State &st) { Run(st, OneScene(), Library(58), true); }
-void BM_RenderAll_Plain(benchmark::State &st) { Run(st, AllScene(), Library(1001), false); }
-void BM_RenderAll_Fast(benchmark::State &st) { Run(st, AllScene(), Library(1001), true); }
-void BM_Largest_Plain(benchmark::State &st) { Run(st, LargestScene(), Library(58), false); }
-void BM_Largest_Fast(benchmark::State &st) { Run(st, LargestScene(), Library(58), true); }
+// The library search alone, as "Render All" runs it for each region (one
+// thread a region): every placement summed (plain) against placements first
+// looked at through their block sums (fast).
+constexpr int SearchRegions = 20;
+std::vector<TPhotoMatch> SearchWinners[2];
+
+void RunSearch(benchmark::State &state, bool fast)
+{
+    static std::vector<std::unique_ptr<Tbrick>> bricks = [] {
+        Scene &s = SceneOf(RenderAllScene);
+        std::vector<std::unique_ptr<Tbrick>> out;
+        for (int id = 0; id < SearchRegions; ++id) {
+            out.push_back(std::make_unique<Tbrick>());
+            PrepareBrick(*out.back(), id, s.regions->GP[id], s.source, 30, nullptr);
+        }
+        return out;
+    }();
+    const PhotoLibrary &l = Library(1001);
+    for (auto _ : state) {
+        SearchWinners[fast].clear();
+        for (const auto &b : bricks)
+            SearchWinners[fast].push_back(SearchImageLib(b->PatData6, *l.lib, 1, TMatchKernel::Auto, fast));
+    }
+}
+
+void BM_RenderOne_Plain(benchmark::State &st) { Run(st, RenderOneScene, 58, false); }
+void BM_RenderOne_Fast(benchmark::State &st) { Run(st, RenderOneScene, 58, true); }
+void BM_RenderAll_Plain(benchmark::State &st) { Run(st, RenderAllScene, 1001, false); }
+void BM_RenderAll_Fast(benchmark::State &st) { Run(st, RenderAllScene, 1001, true); }
+void BM_Search_Plain(benchmark::State &st) { RunSearch(st, false); }
+void BM_Search_Fast(benchmark::State &st) { RunSearch(st, true); }
+void BM_Largest_Plain(benchmark::State &st) { Run(st, LargestScene, 58, false); }
+void BM_Largest_Fast(benchmark::State &st) { Run(st, LargestScene, 58, true); }
 
 #define PHOTO_BENCH(name, reps) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1)->Repetitions(reps)
@@ -211,6 +227,8 @@ PHOTO_BENCH(BM_RenderOne_Plain, 3);
 PHOTO_BENCH(BM_RenderOne_Fast, 5);
 PHOTO_BENCH(BM_RenderAll_Plain, 1);
 PHOTO_BENCH(BM_RenderAll_Fast, 5);
+PHOTO_BENCH(BM_Search_Plain, 3);
+PHOTO_BENCH(BM_Search_Fast, 3);
 // The fast form first: the peak of the plain one stays with the process.
 PHOTO_BENCH(BM_Largest_Fast, 3);
 PHOTO_BENCH(BM_Largest_Plain, 1);
@@ -234,16 +252,20 @@ int main(int argc, char **argv)
     std::printf("load average before: %s\n", LoadAverage().c_str());
     RatioReporter reporter;
     return RunGuiBenchmarks(argc, argv, &reporter, [&reporter] {
-        const char *suffix = "/iterations:1/repeats:";  // then the count and "/process_time/real_time"
-        reporter.PrintRatios(std::string("BM_RenderOne_Plain") + suffix + "3/process_time/real_time", "BM_RenderOne_Fast");
-        reporter.PrintRatios(std::string("BM_RenderAll_Plain") + suffix + "1/process_time/real_time", "BM_RenderAll_Fast");
-        reporter.PrintRatios(std::string("BM_Largest_Plain") + suffix + "1/process_time/real_time", "BM_Largest_Fast");
-        for (auto [name, sc] : {std::pair{"Render One", OneSceneMade}, {"Render All", AllSceneMade},
-                                {"Largest (reduced brick)", LargestSceneMade}})
-            if (sc && !sc->plainWinners.empty() && !sc->fastWinners.empty())
-                std::printf("%s: %zu winners, %s\n", name, sc->fastWinners.size(),
-                            SameWinners(sc->plainWinners, sc->fastWinners) ? "the same in both forms"
-                                                                           : "different between the forms");
+        // Names as the runs are reported: then "<repetitions>/process_time/real_time".
+        for (auto [name, reps] : {std::pair{"BM_RenderOne", 3}, {"BM_RenderAll", 1}, {"BM_Search", 3}, {"BM_Largest", 1}})
+            reporter.PrintRatios(std::string(name) + "_Plain/iterations:1/repeats:" + std::to_string(reps) +
+                                     "/process_time/real_time",
+                                 std::string(name) + "_Fast");
+        auto compare = [](const char *name, const std::vector<TPhotoMatch> (&w)[2]) {
+            if (!w[0].empty() && !w[1].empty())
+                std::printf("%s: %zu winners, %s\n", name, w[1].size(),
+                            SameWinners(w[0], w[1]) ? "the same in both forms" : "different between the forms");
+        };
+        for (Scene *s : Scenes)
+            if (s)
+                compare(s->name, s->winners);
+        compare("Search", SearchWinners);
         std::printf("load average after: %s\n", LoadAverage().c_str());
     });
 }

@@ -4,8 +4,9 @@
 // region preview; "New" 4000 x 4000 over it; a press that changes nothing,
 // on the full drawing and with the border paths only. Each beside its plain
 // form in the same run (arg 0: plain, 1: the kept form): the pictures read
-// one after the other, fresh layer pictures at every set-up and a fingerprint
-// that reads the whole drawing; for the press, the vector layer reading every
+// one after the other and the drawing after them, the edges made in a picture
+// of their own, fresh layer pictures at every set-up and a fingerprint that
+// reads the whole drawing; for the press, the vector layer reading every
 // path to learn that nothing changed. Wall time is the measure; the CPU time
 // is the whole process's.
 #include "AppHandler.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -263,19 +264,120 @@ void PrepareImage(const tSSData &Im, TPreparedImage &I)
     std::fill(q, q + 2 * BlockPx * Lanes, int16_t(0));
 }
 
+// ---- A lower bound from 2 x 2 blocks ----
+// Over the four pixels of a block, sum (p - q)^2 >= (sum p - sum q)^2 / 4
+// (Cauchy-Schwarz), and every other pixel adds a square >= 0. So the squared
+// differences of the block sums of the pattern's whole blocks, over four, never
+// exceed a placement's sum, and a placement whose bound reaches the best so far
+// is given up without its sum: the winner stays the one the full scan picks.
+// The block sums run through the same loops: a block sum fits 16 bits and the
+// square of its difference the loops' 32-bit lanes.
+
+// A pattern's 2 x 2 blocks as a prepared pattern whose pixels are blocks.
+// Empty (count 0) when the bound's total could pass 32 bits.
+void PrepareBlockPattern(const tSSData &Pt, TPreparedPattern &C)
+{
+    C.count = C.ncols = C.w = C.h = 0;
+    int w = 0, h = 0;
+    if (!PatternBox(Pt, w, h))
+        return;
+    const int bw = w / 2, bh = h / 2;
+    auto whole = [&](int a, int m) {
+        const int x = Pt.l + 2 * a, y = Pt.t + 2 * m;
+        return Pt.MaskMat[MatIndex(x, y)] && Pt.MaskMat[MatIndex(x + 1, y)] && Pt.MaskMat[MatIndex(x, y + 1)] &&
+               Pt.MaskMat[MatIndex(x + 1, y + 1)];
+    };
+    auto sumOf = [&](const TBytemat &M, int a, int m) {
+        const int x = Pt.l + 2 * a, y = Pt.t + 2 * m;
+        return int16_t(M[MatIndex(x, y)] + M[MatIndex(x + 1, y)] + M[MatIndex(x, y + 1)] + M[MatIndex(x + 1, y + 1)]);
+    };
+    int32_t off = 0;
+    for (int a = 0; a < bw; ++a) {
+        int m0 = -1, m1 = -1;
+        for (int m = 0; m < bh; ++m)
+            if (whole(a, m)) {
+                if (m0 < 0)
+                    m0 = m;
+                m1 = m;
+            }
+        if (m0 < 0)
+            continue;
+        const int blocks = (m1 - m0 + BlockPx) / BlockPx;
+        for (int k = 0; k < blocks * BlockPx; ++k) {
+            const int m = m0 + k;
+            const bool in = m <= m1 && whole(a, m);
+            int16_t *p = C.p + off + k * Lanes;
+            int16_t *mk = C.m + off + k * Lanes;
+            p[0] = in ? sumOf(Pt.RMat, a, m) : 0;
+            p[1] = in ? sumOf(Pt.GMat, a, m) : 0;
+            p[2] = in ? sumOf(Pt.BMat, a, m) : 0;
+            p[3] = in ? sumOf(Pt.GsMat, a, m) : 0;
+            for (int c = 0; c < Lanes; ++c)
+                mk[c] = in ? int16_t(-1) : int16_t(0);
+            C.count += in;
+        }
+        C.cols[C.ncols++] = {a, m0, blocks, off};
+        off += blocks * BlockLanes;
+    }
+    // The longest columns first: the early checks then see the most blocks.
+    std::stable_sort(C.cols, C.cols + C.ncols,
+                     [](const TPreparedPattern::Col &a, const TPreparedPattern::Col &b) { return a.blocks > b.blocks; });
+    C.w = bw;
+    C.h = bh;
+    // 4 planes x 1020^2 a block: the loops' 32-bit total holds 1032 blocks.
+    if (uint64_t(C.count) * Lanes * 1020 * 1020 >= (uint64_t(1) << 32))
+        C.count = C.ncols = 0;
+}
+
+// The 2 x 2 block sums of an image at every position, split by the parity of
+// x and y: block (a, m) of a pattern placed at (ox, oy) reads phase
+// (ox & 1, oy & 1) at (ox / 2 + a, oy / 2 + m).
+struct TBlockImage {
+    TPreparedImage phase[4];
+};
+
+void PrepareBlockImage(const TPreparedImage &I, TBlockImage &B)
+{
+    alignas(32) int16_t pairs[PatSide * Lanes];  // one column's block sums at every row
+    for (int fy = 0; fy < 2; ++fy)
+        for (int fx = 0; fx < 2; ++fx) {
+            TPreparedImage &P = B.phase[fx | (fy << 1)];
+            P.wd = I.wd - 1 - fx > 0 ? (I.wd - 2 - fx) / 2 + 1 : 0;
+            P.Ht = I.Ht - 1 - fy > 0 ? (I.Ht - 2 - fy) / 2 + 1 : 0;
+        }
+    for (int x = 0; x + 1 < I.wd; ++x) {
+        const int16_t *c0 = I.px + qsizetype(x) * I.Ht * Lanes;
+        const int16_t *c1 = c0 + qsizetype(I.Ht) * Lanes;
+        const int n = (I.Ht - 1) * Lanes;
+        for (int k = 0; k < n; ++k)
+            pairs[k] = int16_t(c0[k] + c0[k + Lanes] + c1[k] + c1[k + Lanes]);
+        for (int fy = 0; fy < 2; ++fy) {
+            TPreparedImage &P = B.phase[(x & 1) | (fy << 1)];
+            int16_t *q = P.px + qsizetype(x >> 1) * P.Ht * Lanes;
+            for (int Y = 0; Y < P.Ht; ++Y)
+                std::memcpy(q + Y * Lanes, pairs + (2 * Y + fy) * Lanes, sizeof(int16_t) * Lanes);
+        }
+    }
+    for (TPreparedImage &P : B.phase)
+        std::fill_n(P.px + qsizetype(P.wd) * P.Ht * Lanes, 2 * BlockPx * Lanes, int16_t(0));
+}
+
 // The sum of one placement, given up (returning a value >= Stop) as soon as
-// the columns summed so far reach Stop: the sum only grows.
-using PlacementSumFn = uint64_t (*)(const TPreparedPattern &, const TPreparedImage &, int, int, uint64_t);
+// the columns summed so far reach Stop: the sum only grows. From and Start:
+// the sum Start of the columns before From is known (below 2^32).
+using PlacementSumFn = uint64_t (*)(const TPreparedPattern &, const TPreparedImage &, int, int, uint64_t, int,
+                                    uint32_t);
 
 inline const int16_t *ImageRun(const TPreparedImage &I, const TPreparedPattern::Col &c, int ox, int oy)
 {
     return I.px + (qsizetype(ox + c.i) * I.Ht + oy + c.j0) * Lanes;
 }
 
-uint64_t PlacementSumScalar(const TPreparedPattern &P, const TPreparedImage &I, int ox, int oy, uint64_t Stop)
+uint64_t PlacementSumScalar(const TPreparedPattern &P, const TPreparedImage &I, int ox, int oy, uint64_t Stop,
+                            int From, uint32_t Start)
 {
-    uint64_t total = 0;
-    for (int c = 0; c < P.ncols; ++c) {
+    uint64_t total = Start;
+    for (int c = From; c < P.ncols; ++c) {
         const TPreparedPattern::Col &col = P.cols[c];
         const int16_t *q = ImageRun(I, col, ox, oy);
         const int16_t *p = P.p + col.off;
@@ -303,10 +405,11 @@ inline uint64_t HSum128(__m128i v)
 }
 
 // (p - q) paired with itself masked: one multiply-add gives m (d0^2 + d1^2).
-uint64_t PlacementSumSse2(const TPreparedPattern &P, const TPreparedImage &I, int ox, int oy, uint64_t Stop)
+uint64_t PlacementSumSse2(const TPreparedPattern &P, const TPreparedImage &I, int ox, int oy, uint64_t Stop,
+                          int From, uint32_t Start)
 {
-    __m128i acc = _mm_setzero_si128();
-    for (int c = 0; c < P.ncols; ++c) {
+    __m128i acc = _mm_cvtsi32_si128(int32_t(Start));
+    for (int c = From; c < P.ncols; ++c) {
         const TPreparedPattern::Col &col = P.cols[c];
         const int16_t *q = ImageRun(I, col, ox, oy);
         const int16_t *p = P.p + col.off;
@@ -317,11 +420,9 @@ uint64_t PlacementSumSse2(const TPreparedPattern &P, const TPreparedImage &I, in
             const __m128i dm = _mm_and_si128(d, _mm_load_si128(reinterpret_cast<const __m128i *>(m + k)));
             acc = _mm_add_epi32(acc, _mm_madd_epi16(d, dm));
         }
-        if ((c & 1) || c + 1 == P.ncols) {
-            const uint64_t total = HSum128(acc);
-            if (total >= Stop)
-                return total;
-        }
+        const uint64_t total = HSum128(acc);
+        if (total >= Stop)
+            return total;
     }
     return HSum128(acc);
 }
@@ -337,10 +438,10 @@ __attribute__((target("avx2"))) inline uint64_t HSum256(__m256i v)
 }
 
 __attribute__((target("avx2"))) uint64_t PlacementSumAvx2(const TPreparedPattern &P, const TPreparedImage &I, int ox,
-                                                          int oy, uint64_t Stop)
+                                                          int oy, uint64_t Stop, int From, uint32_t Start)
 {
-    __m256i acc = _mm256_setzero_si256();
-    for (int c = 0; c < P.ncols; ++c) {
+    __m256i acc = _mm256_zextsi128_si256(_mm_cvtsi32_si128(int32_t(Start)));
+    for (int c = From; c < P.ncols; ++c) {
         const TPreparedPattern::Col &col = P.cols[c];
         const int16_t *q = ImageRun(I, col, ox, oy);
         const int16_t *p = P.p + col.off;
@@ -351,17 +452,81 @@ __attribute__((target("avx2"))) uint64_t PlacementSumAvx2(const TPreparedPattern
             const __m256i dm = _mm256_and_si256(d, _mm256_load_si256(reinterpret_cast<const __m256i *>(m + k)));
             acc = _mm256_add_epi32(acc, _mm256_madd_epi16(d, dm));
         }
-        if ((c & 1) || c + 1 == P.ncols) {
-            const uint64_t total = HSum256(acc);
-            if (total >= Stop)
-                return total;
-        }
+        const uint64_t total = HSum256(acc);
+        if (total >= Stop)
+            return total;
     }
     return HSum256(acc);
 }
 #endif
 
-PlacementSumFn PickSum(TMatchKernel k)
+// The sums of the first FirstCols columns of a block pattern (the longest:
+// see PrepareBlockPattern) for the placements (0, oy) .. (Count - 1, oy), into
+// Out (Count rounded up to 4 entries): the cheapest look at each placement.
+constexpr int FirstCols = 1;
+using FirstColumnsRowFn = void (*)(const TPreparedPattern &, const TBlockImage &, int, int, uint32_t *);
+
+inline const TPreparedImage &PhaseOf(const TBlockImage &B, int ox, int oy)
+{
+    return B.phase[(ox & 1) | ((oy & 1) << 1)];
+}
+
+inline int FirstColsOf(const TPreparedPattern &B) { return std::min(FirstCols, B.ncols); }
+
+// With Stop 0 a loop stops after its first column.
+template <PlacementSumFn Sum>
+void FirstColumnsRow(const TPreparedPattern &B, const TBlockImage &BI, int oy, int Count, uint32_t *Out)
+{
+    for (int ox = 0; ox < Count; ++ox) {
+        uint32_t s = 0;
+        for (int c = 0; c < FirstColsOf(B); ++c)
+            s = uint32_t(Sum(B, PhaseOf(BI, ox, oy), ox >> 1, oy >> 1, 0, c, s));
+        Out[ox] = s;
+    }
+}
+
+#if QV_X86_DISPATCH
+// Four placements at a time, sharing the pattern's loads and the final sums.
+__attribute__((target("avx2"))) void FirstColumnsRowAvx2(const TPreparedPattern &B, const TBlockImage &BI, int oy,
+                                                         int Count, uint32_t *Out)
+{
+    for (int ox = 0; ox < Count; ox += 4) {
+        const int last = Count - 1;
+        __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                          _mm256_setzero_si256()};
+        for (int c = 0; c < FirstColsOf(B); ++c) {
+            const TPreparedPattern::Col &col = B.cols[c];
+            const int16_t *p = B.p + col.off;
+            const int16_t *m = B.m + col.off;
+            const int16_t *q[4];
+            for (int j = 0; j < 4; ++j) {
+                const int x = std::min(ox + j, last);
+                q[j] = ImageRun(PhaseOf(BI, x, oy), col, x >> 1, oy >> 1);
+            }
+            for (int k = 0; k < col.blocks * BlockLanes; k += BlockLanes) {
+                const __m256i pv = _mm256_load_si256(reinterpret_cast<const __m256i *>(p + k));
+                const __m256i mv = _mm256_load_si256(reinterpret_cast<const __m256i *>(m + k));
+                for (int j = 0; j < 4; ++j) {
+                    const __m256i d =
+                        _mm256_sub_epi16(pv, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q[j] + k)));
+                    acc[j] = _mm256_add_epi32(acc[j], _mm256_madd_epi16(d, _mm256_and_si256(d, mv)));
+                }
+            }
+        }
+        // [a0 a1 a2 a3] of each half, then the halves added.
+        const __m256i s = _mm256_hadd_epi32(_mm256_hadd_epi32(acc[0], acc[1]), _mm256_hadd_epi32(acc[2], acc[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + ox),
+                         _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)));
+    }
+}
+#endif
+
+struct TKernelFns {
+    PlacementSumFn Sum;
+    FirstColumnsRowFn FirstColumns;
+};
+
+TKernelFns PickKernel(TMatchKernel k)
 {
     if (k == TMatchKernel::Auto)
         k = MatchKernelAvailable(TMatchKernel::Avx2)   ? TMatchKernel::Avx2
@@ -371,45 +536,67 @@ PlacementSumFn PickSum(TMatchKernel k)
 #if QV_X86_DISPATCH
     case TMatchKernel::Avx2:
         if (MatchKernelAvailable(k))
-            return PlacementSumAvx2;
+            return {PlacementSumAvx2, FirstColumnsRowAvx2};
         break;
 #endif
 #if defined(__SSE2__)
     case TMatchKernel::Sse2:
-        return PlacementSumSse2;
+        return {PlacementSumSse2, FirstColumnsRow<PlacementSumSse2>};
 #endif
     default:
         break;
     }
-    return PlacementSumScalar;
+    return {PlacementSumScalar, FirstColumnsRow<PlacementSumScalar>};
 }
 
 // The first placement in scan order with the least sum below Limit. Any
 // placement whose sum reaches the best so far (or Limit) cannot replace it,
-// so giving it up early changes nothing.
-bool MatchPrepared(const TPreparedPattern &P, const TPreparedImage &I, uint64_t Limit, PlacementSumFn Sum,
-                   uint64_t &Best, int &Bx, int &By)
+// so giving it up early changes nothing; nor does giving it up when its block
+// bound (Blocks, with BlockImage, unless empty) already reaches it.
+bool MatchPrepared(const TPreparedPattern &P, const TPreparedImage &I, uint64_t Limit, const TKernelFns &K,
+                   uint64_t &Best, int &Bx, int &By, const TPreparedPattern *Blocks = nullptr,
+                   const TBlockImage *BlockImage = nullptr)
 {
     Best = Limit;
     bool found = false;
     if (P.count == 0 || P.w > I.wd || P.h > I.Ht)
         return false;
-    for (int oy = 0; oy <= I.Ht - P.h; ++oy)
-        for (int ox = 0; ox <= I.wd - P.w; ++ox) {
-            const uint64_t s = Sum(P, I, ox, oy, Best);
-            if (s < Best) {
-                Best = s;
-                Bx = ox;
-                By = oy;
-                found = true;
-            }
+    const int nx = I.wd - P.w + 1;
+    auto take = [&](int ox, int oy) {
+        const uint64_t s = K.Sum(P, I, ox, oy, Best, 0, 0);
+        if (s < Best) {
+            Best = s;
+            Bx = ox;
+            By = oy;
+            found = true;
         }
+    };
+    if (!Blocks || !BlockImage || Blocks->count == 0) {
+        for (int oy = 0; oy <= I.Ht - P.h; ++oy)
+            for (int ox = 0; ox < nx; ++ox)
+                take(ox, oy);
+        return found;
+    }
+    const int from = FirstColsOf(*Blocks);
+    uint32_t first[PatSide + 4];
+    for (int oy = 0; oy <= I.Ht - P.h; ++oy) {
+        K.FirstColumns(*Blocks, *BlockImage, oy, nx, first);
+        for (int ox = 0; ox < nx; ++ox) {
+            const uint64_t stop = 4 * Best;
+            if (first[ox] >= stop ||
+                K.Sum(*Blocks, PhaseOf(*BlockImage, ox, oy), ox >> 1, oy >> 1, stop, from, first[ox]) >= stop)
+                continue;
+            take(ox, oy);
+        }
+    }
     return found;
 }
 
 struct TMatchBuffers {
     TPreparedPattern pattern;
+    TPreparedPattern blocks;
     TPreparedImage image;
+    TBlockImage blockImage;
 };
 
 TMatchBuffers &ThreadBuffers()
@@ -476,10 +663,12 @@ TPatMatchResult MatchPatternWith(const tSSData &Pattern, const tSSData &Image, T
 {
     TMatchBuffers &b = ThreadBuffers();
     PreparePattern(Pattern, b.pattern);
+    PrepareBlockPattern(Pattern, b.blocks);
     PrepareImage(Image, b.image);
+    PrepareBlockImage(b.image, b.blockImage);
     uint64_t best = 0;
     int bx = 0, by = 0;
-    if (!MatchPrepared(b.pattern, b.image, MatchStart, PickSum(Kernel), best, bx, by))
+    if (!MatchPrepared(b.pattern, b.image, MatchStart, PickKernel(Kernel), best, bx, by, &b.blocks, &b.blockImage))
         return NoMatch();
     return MakeResult(best, b.pattern.count, bx, by, b.pattern.w, b.pattern.h);
 }
@@ -546,16 +735,24 @@ TPhotoMatch SearchImageLibReference(const tSSData (&Pat6)[6], const Timagelib202
     return out;
 }
 
-TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, int Threads, TMatchKernel Kernel)
+TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, int Threads, TMatchKernel Kernel,
+                           bool BlockBound)
 {
     const int ct = std::clamp(Lib.ct, 0, ImageLibCapacity);
-    const PlacementSumFn sum = PickSum(Kernel);
-    auto pats = std::make_unique<TPreparedPattern[]>(6);
+    const TKernelFns kernel = PickKernel(Kernel);
+    // Not cleared: the loops read only the lanes that preparing writes.
+    auto pats = std::make_unique_for_overwrite<TPreparedPattern[]>(6);
+    auto blocks = std::make_unique_for_overwrite<TPreparedPattern[]>(6);
     bool use[6];
     for (int k = 0; k < 6; ++k) {
         use[k] = Pat6[k].maskpxct >= 1;
-        if (use[k])
+        if (use[k]) {
             PreparePattern(Pat6[k], pats[k]);
+            if (BlockBound)
+                PrepareBlockPattern(Pat6[k], blocks[k]);
+            else
+                blocks[k].count = blocks[k].ncols = 0;
+        }
         use[k] = use[k] && pats[k].count > 0;
     }
 
@@ -572,12 +769,19 @@ TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, i
     std::atomic<int64_t> shared{SearchStart};
     std::atomic<int> next{0};
 
-    auto work = [&](TPreparedImage *image) {
+    struct TImages {
+        TPreparedImage image;
+        TBlockImage blocks;
+    };
+    auto work = [&](TImages &im) {
+        TPreparedImage *image = &im.image;
         for (;;) {
             const int i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= ct)
                 return;
             PrepareImage(Lib.items[i].Sdata, *image);
+            if (BlockBound)
+                PrepareBlockImage(*image, im.blocks);
             for (int k = 0; k < 6; ++k) {
                 if (!use[k])
                     continue;
@@ -585,7 +789,7 @@ TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, i
                 const uint64_t g = uint64_t(shared.load(std::memory_order_relaxed));
                 const uint64_t limit = std::min(MatchStart, (g + 1) * n);
                 TPair &r = pairs[size_t(i) * 6 + k];
-                if (!MatchPrepared(pats[k], *image, limit, sum, r.sum, r.bx, r.by))
+                if (!MatchPrepared(pats[k], *image, limit, kernel, r.sum, r.bx, r.by, &blocks[k], &im.blocks))
                     continue;
                 r.found = true;
                 const int64_t avg = int64_t(r.sum / n);
@@ -597,10 +801,10 @@ TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, i
     };
 
     const int n = ThreadCount(Threads, ct);
-    std::vector<std::unique_ptr<TPreparedImage>> images;
+    std::vector<std::unique_ptr<TImages>> images;
     for (int t = 0; t < n; ++t)
-        images.push_back(std::make_unique<TPreparedImage>());
-    OnThreads(n, [&](int t) { work(images[size_t(t)].get()); });
+        images.push_back(std::make_unique_for_overwrite<TImages>());
+    OnThreads(n, [&](int t) { work(*images[size_t(t)]); });
 
     TPhotoMatch out;
     int64_t best = SearchStart;

@@ -111,8 +111,10 @@ struct TPhotoMatch {
 
 // Every item of Lib against every sample of Pat6 with at least one mask
 // pixel. Threads: 0 for all cores. Gives exactly SearchImageLibReference.
+// BlockBound: placements are first looked at through their 2 x 2 block sums,
+// a bound below their sum (false: every placement summed, to measure by).
 TPhotoMatch SearchImageLib(const tSSData (&Pat6)[6], const Timagelib2026 &Lib, int Threads = 0,
-                           TMatchKernel Kernel = TMatchKernel::Auto);
+                           TMatchKernel Kernel = TMatchKernel::Auto, bool BlockBound = true);
 // The plain loop: MatchPatternReference for every pair in order.
 TPhotoMatch SearchImageLibReference(const tSSData (&Pat6)[6], const Timagelib2026 &Lib);
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 #include <gtest/gtest.h>
@@ -238,6 +239,93 @@ TEST_F(PatternMatching, FastKernelsEqualTheTableLoop)
     }
 }
 
+// Pictures where the matcher's 2 x 2 block bound is exact (colours constant over
+// aligned 2 x 2 blocks), where many placements tie, and where it cannot be used.
+QImage Blocky(int w, int h, uint32_t seed, int phase)
+{
+    std::mt19937 rng(seed);
+    QImage img(w, h, QImage::Format_ARGB32);
+    std::vector<uint32_t> cells(size_t((w + 3) / 2 * ((h + 3) / 2)));
+    for (uint32_t &c : cells)
+        c = MakeAlphaColor(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPx(img, x, y, cells[size_t((y + phase) / 2 * ((w + 3) / 2) + (x + phase) / 2)]);
+    return img;
+}
+
+QImage Periodic(int w, int h, int px, int py, uint32_t seed)
+{
+    const QImage tile = Textured(px, py, seed);
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPx(img, x, y, Px(tile, x % px, y % py));
+    return img;
+}
+
+tSSData WithMask(const QImage &Src, const std::function<bool(int, int)> &In)
+{
+    QImage mask = Filled(Src.width(), Src.height(), 0xFF000000u);
+    for (int y = 0; y < Src.height(); ++y)
+        for (int x = 0; x < Src.width(); ++x)
+            if (In(x, y))
+                SetPx(mask, x, y, 0xFFFFFFFFu);
+    return BitmapToSSDataMasked(Src, mask);
+}
+
+TEST_F(PatternMatching, BlockBoundNeverChangesTheMatch)
+{
+    const auto all = [](int, int) { return true; };
+    QImage grain = Periodic(23, 19, 7, 5, 12);  // a patch of the periodic image, a little changed
+    for (int y = 0; y < grain.height(); y += 3)
+        SetPx(grain, (y * 5) % grain.width(), y, 0xFF102030u);
+    struct Case {
+        const char *name;
+        tSSData pattern;
+        tSSData image;
+    };
+    const Case cases[] = {
+        {"bound exact, same block phase", BitmapToSSData(Blocky(22, 18, 1, 0)), BitmapToSSData(Blocky(50, 50, 2, 0))},
+        {"bound exact, other phase, odd box", WithMask(Blocky(23, 19, 3, 1), all), BitmapToSSData(Blocky(50, 50, 4, 0))},
+        {"pattern inside a blocky image", BitmapToSSData(Blocky(50, 50, 5, 1).copy(9, 14, 21, 17)),
+         BitmapToSSData(Blocky(50, 50, 5, 1))},
+        {"equal sums at many placements", BitmapToSSData(grain), BitmapToSSData(Periodic(50, 50, 7, 5, 12))},
+        {"equal sums, masked with holes", WithMask(grain, [](int x, int y) { return (x * 3 + y) % 4 != 0; }),
+         BitmapToSSData(Periodic(50, 50, 7, 5, 12))},
+        {"extreme colours", BitmapToSSData(Filled(30, 30, 0xFFFFFFFFu)), BitmapToSSData(Filled(50, 50, 0xFF000000u))},
+        {"checkerboard mask: no whole block", WithMask(Textured(30, 30, 6), [](int x, int y) { return (x + y) % 2 == 0; }),
+         BitmapToSSData(Textured(50, 50, 7))},
+        {"one pixel wide", WithMask(Textured(30, 30, 8), [](int x, int y) { return x == y; }),
+         BitmapToSSData(Textured(50, 50, 9))},
+        {"odd image size", WithMask(Textured(31, 29, 10), [](int x, int y) { return (x / 5 + y / 3) % 3 != 0; }),
+         BitmapToSSData(Textured(49, 47, 11))},
+        {"too many blocks for the bound", BitmapToSSData(Textured(70, 66, 12)), BitmapToSSData(Textured(90, 90, 13))},
+        {"bound at its largest", BitmapToSSData(Filled(64, 64, 0xFFFFFFFFu)), BitmapToSSData(Filled(80, 80, 0xFF000000u))},
+    };
+    std::vector<Case> all6(std::begin(cases), std::end(cases));
+    // A near copy early in the scan makes the best sum small, so a bound read
+    // wrongly at the exact copy further on (at each parity of x and y) gives it up.
+    const QImage patch = Textured(21, 17, 14);
+    for (int phase = 0; phase < 4; ++phase) {
+        QImage img = Textured(50, 50, uint32_t(15 + phase)), near = patch;
+        SetPx(near, 10, 8, 0xFF000000u);
+        QPainter p(&img);
+        p.drawImage(3, 2, near);
+        p.drawImage(22 + (phase & 1), 27 + (phase >> 1), patch);
+        p.end();
+        all6.push_back({"near copy, then the exact one", EllipseSample(patch, QRectF(0, 0, 21, 17)), BitmapToSSData(img)});
+    }
+    for (const Case &c : all6) {
+        SCOPED_TRACE(c.name);
+        const TPatMatchResult ref = MatchPatternReference(c.pattern, c.image);
+        ASSERT_GT(ref.Pxcount, 0);
+        for (TMatchKernel k : AllKernels)
+            if (MatchKernelAvailable(k))
+                ExpectSameMatch(MatchPatternWith(c.pattern, c.image, k), ref);
+    }
+}
+
 TEST_F(PatternMatching, MeanColourDifference)
 {
     struct Case {
@@ -305,16 +393,17 @@ TEST_F(PatternMatching, LibrarySearchEqualsThePlainLoop)
         const TPhotoMatch ref = SearchImageLibReference(pat6, *lib);
         ASSERT_TRUE(ref.Found);
         for (int threads : {1, 3, 8})
-            for (TMatchKernel k : AllKernels) {
-                if (!MatchKernelAvailable(k))
-                    continue;
-                SCOPED_TRACE(threads);
-                const TPhotoMatch fast = SearchImageLib(pat6, *lib, threads, k);
-                EXPECT_TRUE(fast.Found);
-                EXPECT_EQ(fast.Item, ref.Item);
-                EXPECT_EQ(fast.Rotation, ref.Rotation);
-                ExpectSameMatch(fast.Match, ref.Match);
-            }
+            for (TMatchKernel k : AllKernels)
+                for (bool bound : {true, false}) {
+                    if (!MatchKernelAvailable(k))
+                        continue;
+                    SCOPED_TRACE(threads);
+                    const TPhotoMatch fast = SearchImageLib(pat6, *lib, threads, k, bound);
+                    EXPECT_TRUE(fast.Found);
+                    EXPECT_EQ(fast.Item, ref.Item);
+                    EXPECT_EQ(fast.Rotation, ref.Rotation);
+                    ExpectSameMatch(fast.Match, ref.Match);
+                }
     }
     // The region cut from item 4 wins there (not at its copies 9 and 17), unturned.
     tSSData cut6[6];
