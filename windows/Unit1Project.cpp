@@ -19,6 +19,7 @@
 #include "FileSet.h"
 #include "PhotoFile.h"
 #include "PlatformException.h"
+#include "PngBands.h"
 #include "Threads.h"
 #include "Uoosobel.h"
 #include "ooDataBridge.h"
@@ -42,8 +43,9 @@
 #include <utility>
 
 namespace {
-// zlib level 1 (the encoder maps qualities 80 to 89 to it): several times
-// faster than the default level for some more bytes.
+// zlib level 1 (the platform's encoder maps qualities 80 to 89 to it):
+// several times faster than the default level for some more bytes.
+constexpr int ProjectPictureLevel = 1;
 constexpr int ProjectPictureQuality = 85;
 
 QString InProject(const QString &Name) { return QDir(ProjectPath).filePath(Name); }
@@ -60,15 +62,21 @@ struct TSavedPicture {
     QByteArray Bytes;
     QString Error;
 
-    // On a thread of its own: nothing here may throw.
-    void Encode()
+    // On a thread of its own: nothing here may throw. Bands: the threads it may use.
+    void Encode(int Bands)
     {
         try {
+            if (CanEncodePngBands(*Bmp)) {
+                Bytes = EncodePngBands(*Bmp, ProjectPictureLevel, Bands);
+                return;
+            }
             QBuffer out(&Bytes);
             out.open(QIODevice::WriteOnly);
             Error = WritePngPicture(*Bmp, out, ProjectPictureQuality);
         } catch (const std::bad_alloc &) {
             Error = QStringLiteral("There is not enough memory to encode it.");
+        } catch (const std::exception &e) {
+            Error = QString::fromUtf8(e.what());
         }
     }
 };
@@ -180,9 +188,12 @@ void TForm1::SaveSourcePictures(std::vector<TSetFile> &Set)
         else if (!p.Stamp->Holds(InProject(p.Name), PictureContent(*p.Bmp)))
             encode.push_back(&p);
     }
-    // Side by side: the encoder is the save's longest part.
-    if (!encode.empty())
-        OnThreads(int(encode.size()), [&](int k) { encode[size_t(k)]->Encode(); });
+    // Side by side, each in bands on its share of the cores: the encoder is
+    // the save's longest part.
+    if (!encode.empty()) {
+        const int bands = std::max(1, ThreadCount(0, 16) / int(encode.size()));
+        OnThreads(int(encode.size()), [&](int k) { encode[size_t(k)]->Encode(bands); });
+    }
     for (TSavedPicture *p : encode) {
         if (!p->Error.isEmpty())
             throw Exception(QStringLiteral("The picture could not be written to %1: %2").arg(InProject(p->Name), p->Error));
