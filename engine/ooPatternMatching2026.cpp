@@ -208,6 +208,20 @@ struct TPreparedImage {
     alignas(32) int16_t px[(PatSide * PatSide + 2 * BlockPx) * Lanes];
 };
 
+// The first and the last of 0 .. N-1 where In holds; false where it holds nowhere.
+template <class F>
+bool FirstAndLast(int N, F In, int &First, int &Last)
+{
+    First = Last = -1;
+    for (int j = 0; j < N; ++j)
+        if (In(j)) {
+            if (First < 0)
+                First = j;
+            Last = j;
+        }
+    return First >= 0;
+}
+
 void PreparePattern(const tSSData &Pt, TPreparedPattern &P)
 {
     P.count = P.ncols = P.w = P.h = 0;
@@ -219,14 +233,8 @@ void PreparePattern(const tSSData &Pt, TPreparedPattern &P)
     int32_t off = 0;
     for (int i = 0; i < w; ++i) {
         const int x = Pt.l + i;
-        int j0 = -1, j1 = -1;
-        for (int j = 0; j < h; ++j)
-            if (Pt.MaskMat[MatIndex(x, Pt.t + j)]) {
-                if (j0 < 0)
-                    j0 = j;
-                j1 = j;
-            }
-        if (j0 < 0)
+        int j0, j1;
+        if (!FirstAndLast(h, [&](int j) { return Pt.MaskMat[MatIndex(x, Pt.t + j)] != 0; }, j0, j1))
             continue;
         const int blocks = (j1 - j0 + BlockPx) / BlockPx;
         for (int k = 0; k < blocks * BlockPx; ++k) {
@@ -293,14 +301,8 @@ void PrepareBlockPattern(const tSSData &Pt, TPreparedPattern &C)
     };
     int32_t off = 0;
     for (int a = 0; a < bw; ++a) {
-        int m0 = -1, m1 = -1;
-        for (int m = 0; m < bh; ++m)
-            if (whole(a, m)) {
-                if (m0 < 0)
-                    m0 = m;
-                m1 = m;
-            }
-        if (m0 < 0)
+        int m0, m1;
+        if (!FirstAndLast(bh, [&](int m) { return whole(a, m); }, m0, m1))
             continue;
         const int blocks = (m1 - m0 + BlockPx) / BlockPx;
         for (int k = 0; k < blocks * BlockPx; ++k) {

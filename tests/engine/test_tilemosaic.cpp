@@ -69,6 +69,20 @@ void SetLibrary(const std::vector<TRGBAgs> &Colours)
 
 TRGBAgs Rgb(uint8_t r, uint8_t g, uint8_t b) { return TRGBAgs{r, g, b, 255, GreyOfFloat(r, g, b)}; }
 
+// Count random colours over a noisy tile picture; the last tile has no
+// sample (outline only). Rng goes on to make the plan.
+void SetNoisyLibrary(int Count, std::mt19937 &Rng)
+{
+    std::vector<TRGBAgs> colours;
+    for (int i = 0; i < Count; ++i)
+        colours.push_back(Rgb(uint8_t(Rng()), uint8_t(Rng()), uint8_t(Rng())));
+    SetLibrary(colours);
+    for (int x = 0; x < SrcMapBmp.width(); x += 2)
+        for (int y = 0; y < 10; y += 3)
+            SrcMapBmp.setPixel(x, y, 0xFF000000u | Rng());
+    TileLib.Tiles[Count - 1].Sample.PicSrcRect = TRect{500, 0, 510, 10};
+}
+
 QImage Blank(int w, int h, TAlphaColor fill)
 {
     QImage img(w, h, QImage::Format_ARGB32);
@@ -277,15 +291,8 @@ TEST_F(TileMosaic, CellsHiddenByLaterCellsDrawAsWhole)
     // Large cells piled on each other, so later ones hide whole blocks of
     // earlier ones: stars, squares past the edges, see-through display
     // colours (they hide nothing), and tiles with and without a sample.
-    std::vector<TRGBAgs> colours;
     std::mt19937 rng(3);
-    for (int i = 0; i < 6; ++i)
-        colours.push_back(Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
-    SetLibrary(colours);
-    for (int x = 0; x < SrcMapBmp.width(); x += 2)
-        for (int y = 0; y < 10; y += 3)
-            SrcMapBmp.setPixel(x, y, 0xFF000000u | rng());
-    TileLib.Tiles[5].Sample.PicSrcRect = TRect{500, 0, 510, 10};  // no sample: outline only
+    SetNoisyLibrary(6, rng);
     std::uniform_real_distribution<float> pos(-20, 170), size(10, 70), turn(0, 6.2832f), ratio(0.3f, 1.0f);
     std::vector<TSimpleCell> cells;
     for (int i = 0; i < 120; ++i) {
@@ -357,15 +364,8 @@ TEST_F(TileMosaic, BandsOnThreadsDrawAsOneThread)
 {
     // Plans whose cells cross the borders of the bands: the same pixels for
     // any number of bands, flat and with tile pictures.
-    std::vector<TRGBAgs> colours;
     std::mt19937 rng(21);
-    for (int i = 0; i < 8; ++i)
-        colours.push_back(Rgb(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
-    SetLibrary(colours);
-    for (int x = 0; x < SrcMapBmp.width(); x += 2)
-        for (int y = 0; y < 10; y += 3)
-            SrcMapBmp.setPixel(x, y, 0xFF000000u | rng());
-    TileLib.Tiles[7].Sample.PicSrcRect = TRect{500, 0, 510, 10};  // no sample: outline only
+    SetNoisyLibrary(8, rng);
     constexpr int W = 300, H = 250;
     const auto retile = [&] {
         for (int32_t i = 0; i < CellPlan.ct; ++i)
