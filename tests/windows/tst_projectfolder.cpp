@@ -694,6 +694,53 @@ private slots:
         }
     }
 
+    // A save that leaves some files alone, killed at each of its steps: the
+    // next "Load" still gives the old project or the new one, whole.
+    void killedPartialSaveLoadsOldOrNew()
+    {
+        makeProject();
+        const QString base = newFolder(QStringLiteral("partial base"));
+        ProjectPath = base;
+        QVERIFY(Form1->SaveProject());
+        const QString folder = inDocuments(QStringLiteral("partial"));
+        // Loaded from its folder, the pictures are held there; a line drawn
+        // after the load changes only the drawing.
+        const auto loadThenDraw = [&] {
+            newFolder(QStringLiteral("partial"));
+            copyFolder(base, folder);
+            const TSavedProject loaded = loadedFrom(folder);
+            [] { QVERIFY(CommitCrackPath(MakePath({TPointF(10, 10), TPointF(900, 700)}))); }();
+            return loaded;
+        };
+
+        QStringList steps;
+        const TSavedProject old = loadThenDraw();
+        {
+            TStepHook hook([&](int, const QString &What) { steps.append(What); });
+            QVERIFY(Form1->SaveProject());
+        }
+        QVERIFY(!steps.filter(QStringLiteral("write ")).isEmpty());
+        QVERIFY(steps.filter(QStringLiteral(".png")).isEmpty());
+        const TSavedProject fresh = loadedFrom(folder);
+        QVERIFY(!(fresh == old));
+
+        const qsizetype firstRename = steps.indexOf(QRegularExpression(QStringLiteral("rename .*")));
+        QVERIFY(firstRename > 0);
+        for (int k = 0; k < steps.size(); ++k) {
+            loadThenDraw();
+            {
+                TStepHook hook([k](int Step, const QString &) {
+                    if (Step == k)
+                        throw TKilled{};
+                });
+                QVERIFY_THROWS_EXCEPTION(TKilled, Form1->SaveProject());
+            }
+            const TSavedProject got = loadedFrom(folder);
+            QVERIFY2(got == (k < firstRename ? old : fresh), qPrintable(steps[k]));
+            QCOMPARE(filesIn(folder), sortedProjectFiles());
+        }
+    }
+
     // Loaded from the folder, the pictures count as held by it; the other
     // files are written at the next save, then held too.
     void loadedPicturesAreNotWrittenAgain()
