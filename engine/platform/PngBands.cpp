@@ -27,14 +27,19 @@ void PutBE32(std::vector<uchar> &Out, uint32_t V)
     Out.insert(Out.end(), b, b + 4);
 }
 
-void PutChunk(std::vector<uchar> &Out, const char *Type, const uchar *Data, size_t Length)
+void PutBE32(QByteArray &Out, uint32_t V)
 {
-    PutBE32(Out, uint32_t(Length));
-    const size_t at = Out.size();
-    Out.insert(Out.end(), Type, Type + 4);
-    if (Length)
-        Out.insert(Out.end(), Data, Data + Length);
-    PutBE32(Out, uint32_t(crc32(0, Out.data() + at, uInt(4 + Length))));
+    const char b[4] = {char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+    Out.append(b, 4);
+}
+
+void PutChunk(QByteArray &Out, const char *Type, const std::vector<uchar> &Data)
+{
+    PutBE32(Out, uint32_t(Data.size()));
+    const qsizetype at = Out.size();
+    Out.append(Type, 4);
+    Out.append(reinterpret_cast<const char *>(Data.data()), qsizetype(Data.size()));
+    PutBE32(Out, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(Out.constData() + at), uInt(4 + Data.size()))));
 }
 
 // One row as the file holds it, before filtering: R G B (A) bytes.
@@ -226,21 +231,20 @@ QByteArray EncodePngBands(const QImage &Picture, int Level, int Bands)
         deflated += bands[k].Deflated.size();
     }
 
-    std::vector<uchar> out;
-    out.reserve(8 + 25 + 21 + deflated + 12 * bands.size() + 6 + 12);
-    static const uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    out.insert(out.end(), signature, signature + 8);
+    QByteArray out;
+    out.reserve(qsizetype(8 + 25 + 21 + deflated + 12 * bands.size() + 6 + 12));
+    out.append("\x89PNG\r\n\x1a\n", 8);
     std::vector<uchar> header;
     PutBE32(header, uint32_t(Picture.width()));
     PutBE32(header, uint32_t(h));
     header.insert(header.end(), {8, uchar(alpha ? 6 : 2), 0, 0, 0});
-    PutChunk(out, "IHDR", header.data(), header.size());
+    PutChunk(out, "IHDR", header);
     if (Picture.dotsPerMeterX() > 0 || Picture.dotsPerMeterY() > 0) {
         std::vector<uchar> phys;
         PutBE32(phys, uint32_t(std::max(Picture.dotsPerMeterX(), 0)));
         PutBE32(phys, uint32_t(std::max(Picture.dotsPerMeterY(), 0)));
         phys.push_back(1);  // per metre
-        PutChunk(out, "pHYs", phys.data(), phys.size());
+        PutChunk(out, "pHYs", phys);
     }
     // The zlib header (fastest level), the bands, then the check of all the data.
     const uchar zlibHeader[2] = {0x78, 0x01};
@@ -250,9 +254,9 @@ QByteArray EncodePngBands(const QImage &Picture, int Level, int Bands)
             d.insert(d.begin(), zlibHeader, zlibHeader + 2);
         if (k + 1 == bands.size())
             PutBE32(d, uint32_t(adler));
-        PutChunk(out, "IDAT", d.data(), d.size());
+        PutChunk(out, "IDAT", d);
         std::vector<uchar>().swap(d);
     }
-    PutChunk(out, "IEND", nullptr, 0);
-    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    PutChunk(out, "IEND", {});
+    return out;
 }

@@ -184,27 +184,22 @@ TEST(CellPlan, AssignCellRegionsBindsByCentre)
 
     // One square region from (100, 100) to (200, 200) picture pixels: the
     // first centre (60, 60) lies in it once doubled, the second does not.
-    TGiantPoly &g = Regions.GP[0];
-    g.ct = 4;
-    g.P[0] = TPointF(100, 100);
-    g.P[1] = TPointF(200, 100);
-    g.P[2] = TPointF(200, 200);
-    g.P[3] = TPointF(100, 200);
-    g.bound = TRectF(100, 100, 200, 200);
-    g.boundex = g.bound.Grown(20);
+    const auto square = [](TGiantPoly &G, float L, float T, float R, float B) {
+        G.ct = 4;
+        G.P[0] = TPointF(L, T);
+        G.P[1] = TPointF(R, T);
+        G.P[2] = TPointF(R, B);
+        G.P[3] = TPointF(L, B);
+        G.bound = TRectF(L, T, R, B);
+        G.boundex = G.bound.Grown(20);
+    };
+    square(Regions.GP[0], 100, 100, 200, 200);
     Regions.CT = 1;
     AssignCellRegions();
     EXPECT_EQ(RegionIds(), (std::vector<int32_t>{0, -1}));
 
     // A smaller region inside the first, drawn after it, takes the centre.
-    TGiantPoly &inner = Regions.GP[1];
-    inner = g;
-    inner.P[0] = TPointF(110, 110);
-    inner.P[1] = TPointF(150, 110);
-    inner.P[2] = TPointF(150, 150);
-    inner.P[3] = TPointF(110, 150);
-    inner.bound = TRectF(110, 110, 150, 150);
-    inner.boundex = inner.bound.Grown(20);
+    square(Regions.GP[1], 110, 110, 150, 150);
     Regions.CT = 2;
     AssignCellRegions();
     EXPECT_EQ(RegionIds(), (std::vector<int32_t>{1, -1}));
